@@ -1,0 +1,52 @@
+# How everything is compiled and linked.
+
+option(VELMORAK_WARNINGS_AS_ERRORS "Fail the build on a warning in our own code" OFF)
+set(VELMORAK_SANITIZERS "" CACHE STRING "The value of -fsanitize=, or empty")
+
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_CXX_SCAN_FOR_MODULES OFF)
+
+find_program(CCACHE ccache)
+if(CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})
+endif()
+
+if(WIN32)
+  add_compile_definitions(_WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  add_compile_options(-Wa,-mbig-obj)
+  add_link_options(-static)
+else()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  add_compile_options(-fstack-protector-strong)
+  find_program(MOLD mold)
+  if(MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
+if(VELMORAK_SANITIZERS)
+  add_compile_options(-fsanitize=${VELMORAK_SANITIZERS} -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${VELMORAK_SANITIZERS})
+endif()
+
+set(VELMORAK_WARNINGS
+  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
+  -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC's plain -Wshadow also objects to a constructor's parameter named like its field. The
+  # warnings switched off here misfire inside the standard library once GCC 12 has inlined it.
+  list(APPEND VELMORAK_WARNINGS -Wshadow=local -Wduplicated-cond
+    -Wno-restrict -Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow
+    -Wno-stringop-overread -Wno-free-nonheap-object)
+else()
+  list(APPEND VELMORAK_WARNINGS -Wshadow)
+endif()
+if(VELMORAK_SANITIZERS STREQUAL "thread")
+  # Asio uses fences, which the thread sanitizer does not model.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+endif()
+if(VELMORAK_WARNINGS_AS_ERRORS)
+  list(APPEND VELMORAK_WARNINGS -Werror)
+endif()
