@@ -1,0 +1,109 @@
+#include "base/log.h"
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+
+#include "base/text.h"
+
+namespace velmorak {
+namespace {
+
+constexpr std::array<std::string_view, 4> kLevelNames = {"DEBUG", "INFO", "WARN", "ERROR"};
+
+std::vector<LogRule>& installed_rules() {
+  static std::vector<LogRule> rules = {{"", LogLevel::Info}};
+  return rules;
+}
+
+std::unique_ptr<spdlog::formatter> line_format() {
+  return std::make_unique<spdlog::pattern_formatter>("%Y-%m-%dT%H:%M:%S.%fZ %v",
+                                                     spdlog::pattern_time_type::utc, "\n");
+}
+
+// spdlog's own file sink takes a narrow name, which cannot spell every Windows path.
+class FileSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit FileSink(std::ofstream file) : base_sink(line_format()), file_(std::move(file)) {}
+
+ private:
+  void sink_it_(const spdlog::details::log_msg& event) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(event, line);
+    file_.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+  }
+  void flush_() override {}
+
+  std::ofstream file_;
+};
+
+// Names and notices come from other computers: none of them may break a line or steer a terminal.
+std::string escape_controls(std::string_view text) {
+  std::string escaped;
+  for (const char32_t c : to_utf32(text)) {
+    if (c == U'\n') {
+      escaped += "\\n";
+    } else if (is_control(c) || c == U'\u2028' || c == U'\u2029') {
+      escaped += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+    } else {
+      append_utf8(escaped, c);
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+void start_log(std::vector<LogRule> rules) {
+  installed_rules() = std::move(rules);
+  auto logger =
+      std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+  logger->set_formatter(line_format());
+  spdlog::set_default_logger(std::move(logger));
+}
+
+Result<> log_to_file(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) return fail("{}", error.message());
+  std::ofstream stream(file, std::ios::app | std::ios::binary);
+  if (!stream) return fail("{}", std::generic_category().message(errno));
+  spdlog::default_logger()->sinks().push_back(std::make_shared<FileSink>(std::move(stream)));
+  return {};
+}
+
+void Logger::append_field(std::string& text, std::string_view name, std::string_view value) {
+  text += fmt::format(" {}=", name);
+  if (!value.empty() && value.find_first_of(" \"=") == std::string_view::npos) {
+    text += value;
+    return;
+  }
+  // Quoted, so that a value cannot pose as further fields.
+  text += '"';
+  for (const char c : value) {
+    if (c == '"' || c == '\\') text += '\\';
+    text += c;
+  }
+  text += '"';
+}
+
+bool Logger::enabled(LogLevel level) const {
+  for (const LogRule& rule : installed_rules()) {
+    if (target_.starts_with(rule.target_prefix)) return level >= rule.level;
+  }
+  return level >= LogLevel::Warn;
+}
+
+void Logger::write(LogLevel level, std::string_view text) const {
+  // The rules have already decided, so spdlog's own levels play no part.
+  spdlog::info("{:>5} {}: {}", kLevelNames[std::to_underlying(level)], target_,
+               escape_controls(text));
+}
+
+}  // namespace velmorak
