@@ -15,7 +15,7 @@ endif()
 
 if(WIN32)
   add_compile_definitions(_WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-  add_compile_options(-Wa,-mbig-obj)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wa,-mbig-obj>)
   add_link_options(-static)
 else()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)

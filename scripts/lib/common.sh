@@ -12,8 +12,11 @@ fail() {
   exit 1
 }
 
-# Prints the comment at the top of the calling script.
-usage() { sed -n '2,/^[^#]/s/^# \?//p' "$0"; }
+# Prints the comment at the top of the calling script, and ends it.
+usage() {
+  sed -n '2,/^[^#]/s/^# \?//p' "$0" >&2
+  exit 2
+}
 
 # Runs a command that needs the network, giving it three chances.
 retry() {

@@ -26,16 +26,21 @@ refresh_source_index() (
   touch "$state/fresh"
 )
 
-# unpack SOURCE-PACKAGE/SUITE: leaves the patched sources as the current folder.
-unpack() {
+# unpack_upstream SOURCE-PACKAGE/SUITE: leaves the sources as the current folder. A package is
+# fetched file by file, because mirrors do not carry every file that its index names.
+unpack_upstream() {
   refresh_source_index
-  # Asked for whole, several packages name a signature file that mirrors do not carry.
   retry source_apt source --only-source --download-only --tar-only "$1"
-  retry source_apt source --only-source --download-only --diff-only "$1"
   mkdir source
   tar -xf ./*.orig.tar.?z* --strip-components=1 -C source
-  tar -xf ./*.debian.tar.* -C source
   cd source
+}
+
+# The same, with Debian's patches.
+unpack() {
+  unpack_upstream "$1"
+  retry source_apt source --only-source --download-only --diff-only "$1"
+  tar -xf ./*.debian.tar.*
   local patch
   for patch in $(sed 's/#.*//' debian/patches/series 2>/dev/null); do
     patch -p1 <"debian/patches/$patch"
@@ -92,7 +97,7 @@ recipe_spdlog() {
 }
 
 recipe_qrcodegen() {
-  unpack qr-code-generator/bookworm
+  unpack_upstream qr-code-generator/bookworm
   $mingw-g++-posix -O2 -c cpp/qrcodegen.cpp
   $mingw-ar rcs "$prefix/lib/libqrcodegencpp.a" qrcodegen.o
   install -D -t "$prefix/include/qrcodegen" cpp/qrcodegen.hpp

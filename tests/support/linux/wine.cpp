@@ -1,0 +1,40 @@
+#include "support/wine.h"
+
+namespace velmorak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first prefix on a machine is made from nothing.
+constexpr std::chrono::minutes kPrefixPatience{3};
+
+fs::path profile_in(const fs::path& prefix) {
+  for (const auto& user : fs::directory_iterator(prefix / "drive_c/users")) {
+    if (user.path().filename() != "Public") return user;
+  }
+  throw std::runtime_error("the Wine prefix has no user");
+}
+
+}  // namespace
+
+Wine::Wine() {
+  output_of({{source_path("tests/support/wine_prefix"), prefix_.path()}}, kPrefixPatience);
+}
+
+Wine::~Wine() {
+  const ChildProcess stop({{"wineserver", "-k"}, {{"WINEPREFIX", prefix_.path()}}});
+  stop.wait();
+}
+
+Command Wine::command(std::string_view program, const std::vector<std::string>& arguments) const {
+  Command command{{"wine", windows_program_path(program)},
+                  {{"WINEPREFIX", prefix_.path()}, {"WINEDEBUG", "-all"}}};
+  command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+fs::path Wine::app_data() const { return profile_in(prefix_.path()) / "AppData/Roaming"; }
+
+fs::path Wine::local_app_data() const { return profile_in(prefix_.path()) / "AppData/Local"; }
+
+}  // namespace velmorak::test
