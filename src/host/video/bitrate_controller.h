@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "base/clock.h"
+
+namespace velmorak::host {
+
+using Bitrate = std::uint32_t;  // In bits a second.
+
+// Fits the video's bit rate to a connection. When the round-trip time rises above its minimum of
+// the last ten seconds, packets are waiting in some queue on the way: the rate then backs off by a
+// factor, and otherwise probes upwards in steps. Belongs to the runtime's thread.
+class BitrateController {
+ public:
+  static constexpr Bitrate kMin = 1'000'000;
+  static constexpr Bitrate kInitial = 15'000'000;
+  static constexpr Bitrate kMax = 40'000'000;
+
+  // Takes one sample, with the frames dropped since the last. Returns the new rate if it changed.
+  std::optional<Bitrate> update(Instant now, Duration rtt, std::uint64_t dropped);
+
+  [[nodiscard]] Bitrate current() const { return current_; }
+  [[nodiscard]] Duration queuing_delay() const { return queuing_delay_; }
+
+ private:
+  struct Sample {
+    Instant at;
+    Duration rtt;
+  };
+
+  void measure(Instant now, Duration rtt);
+  std::optional<Bitrate> decrease(Instant now);
+  std::optional<Bitrate> increase(Instant now);
+  std::optional<Bitrate> change_to(Bitrate rate, Instant now);
+
+  Bitrate current_ = kInitial;
+  std::optional<Bitrate> last_decrease_from_;
+  std::optional<Instant> started_at_;
+  Instant last_change_at_;
+  std::deque<Sample> samples_;
+  Duration queuing_delay_{};
+};
+
+}  // namespace velmorak::host
