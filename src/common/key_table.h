@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace velmorak::common {
+
+// A make code of PC/AT scan code set 1.
+struct ScanCode {
+  std::uint8_t code = 0;
+  // Whether E0 comes first.
+  bool extended = false;
+
+  bool operator==(const ScanCode&) const = default;
+};
+
+// For a usage of the USB HID keyboard page. The two GUI keys give the Control keys, as a Mac
+// user's Command shortcuts expect; no usage gives a Windows key.
+[[nodiscard]] std::optional<ScanCode> hid_usage_to_scancode(std::uint16_t usage);
+
+}  // namespace velmorak::common
