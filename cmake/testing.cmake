@@ -43,6 +43,15 @@ function(velmorak_test name)
   endif()
 endfunction()
 
+# The program build/<preset>/tests/<name>, which a test starts.
+function(velmorak_test_program name)
+  _velmorak_parse("" "")
+  if(sources)
+    _velmorak_executable(${name} tests)
+    target_link_libraries(${name} PRIVATE velmorak::test_support)
+  endif()
+endfunction()
+
 # The libFuzzer program <name>_fuzzer, in the `fuzz` preset. scripts/fuzz starts it with the inputs
 # in tests/fuzz/seeds/<name>/ and the dictionary tests/fuzz/seeds/<name>.dict, where they exist.
 add_custom_target(fuzzers)
