@@ -1,13 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "base/bytes.h"
 #include "base/result.h"
 
-// Small files, read and written whole. What is created here is for its owner alone: on Linux by
-// its mode, on Windows by the rights that the user's folders hand down.
+// Files, mostly small ones that are read and written whole. What is created here is for its owner
+// alone: on Linux by its mode, on Windows by the rights that the user's folders hand down.
 
 namespace velmorak::os {
 
@@ -24,6 +25,20 @@ Result<> remove_file_if_exists(const std::filesystem::path& file);
 
 // Creates the folder and its missing ancestors.
 Result<> create_folders(const std::filesystem::path& folder);
+
+// A file that only grows. Others may read, write and delete it while it is open.
+class AppendFile {
+ public:
+  // Creates the file when it is missing.
+  static Result<AppendFile> open(const std::filesystem::path& file);
+
+  Result<> append(ByteView bytes);
+
+ private:
+  explicit AppendFile(std::shared_ptr<void> open_file) : open_file_(std::move(open_file)) {}
+
+  std::shared_ptr<void> open_file_;
+};
 
 // False also when the file system cannot tell.
 [[nodiscard]] inline bool file_exists(const std::filesystem::path& file) {

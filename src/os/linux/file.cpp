@@ -10,6 +10,18 @@
 #include "os/linux/system_error.h"
 
 namespace velmorak::os {
+namespace {
+
+Result<> write_all(const FileDescriptor& output, ByteView bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = TEMP_FAILURE_RETRY(write(output.get(), bytes.data(), bytes.size()));
+    if (count < 0) return last_failure();
+    bytes = bytes.subspan(static_cast<std::size_t>(count));
+  }
+  return {};
+}
+
+}  // namespace
 
 Result<std::optional<Bytes>> read_file(const std::filesystem::path& file) {
   const FileDescriptor input(open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -29,11 +41,7 @@ Result<std::optional<Bytes>> read_file(const std::filesystem::path& file) {
 Result<> write_file(const std::filesystem::path& file, ByteView bytes) {
   const FileDescriptor output(open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!output) return last_failure();
-  while (!bytes.empty()) {
-    const ssize_t count = TEMP_FAILURE_RETRY(write(output.get(), bytes.data(), bytes.size()));
-    if (count < 0) return last_failure();
-    bytes = bytes.subspan(static_cast<std::size_t>(count));
-  }
+  RETURN_IF_ERROR(write_all(output, bytes));
   if (fsync(output.get()) != 0) return last_failure();
   return {};
 }
@@ -55,6 +63,16 @@ Result<> create_folders(const std::filesystem::path& folder) {
     if (mkdir(ancestor.c_str(), 0700) != 0 && errno != EEXIST) return last_failure();
   }
   return {};
+}
+
+Result<AppendFile> AppendFile::open(const std::filesystem::path& file) {
+  FileDescriptor output(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!output) return last_failure();
+  return AppendFile(std::make_shared<FileDescriptor>(std::move(output)));
+}
+
+Result<> AppendFile::append(ByteView bytes) {
+  return write_all(*static_cast<const FileDescriptor*>(open_file_.get()), bytes);
 }
 
 }  // namespace velmorak::os

@@ -38,6 +38,7 @@ class ComPtr {
 
   [[nodiscard]] Interface* get() const { return pointer_; }
   Interface* operator->() const { return pointer_; }
+  Interface& operator*() const { return *pointer_; }
   explicit operator bool() const { return pointer_ != nullptr; }
 
   void reset() {

@@ -13,6 +13,17 @@ bool was_not_found() {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+Result<> write_all(HANDLE output, ByteView bytes) {
+  while (!bytes.empty()) {
+    DWORD count = 0;
+    if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr)) {
+      return last_failure();
+    }
+    bytes = bytes.subspan(count);
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::optional<Bytes>> read_file(const std::filesystem::path& file) {
@@ -33,13 +44,7 @@ Result<std::optional<Bytes>> read_file(const std::filesystem::path& file) {
 Result<> write_file(const std::filesystem::path& file, ByteView bytes) {
   const Handle output = open_file(file, GENERIC_WRITE, CREATE_ALWAYS);
   if (!output) return last_failure();
-  while (!bytes.empty()) {
-    DWORD count = 0;
-    if (!WriteFile(output.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr)) {
-      return last_failure();
-    }
-    bytes = bytes.subspan(count);
-  }
+  RETURN_IF_ERROR(write_all(output.get(), bytes));
   if (!FlushFileBuffers(output.get())) return last_failure();
   return {};
 }
@@ -62,5 +67,13 @@ Result<> create_folders(const std::filesystem::path& folder) {
   }
   return {};
 }
+
+Result<AppendFile> AppendFile::open(const std::filesystem::path& file) {
+  Handle output = open_file(file, FILE_APPEND_DATA, OPEN_ALWAYS);
+  if (!output) return last_failure();
+  return AppendFile(std::move(output));
+}
+
+Result<> AppendFile::append(ByteView bytes) { return write_all(open_file_.get(), bytes); }
 
 }  // namespace velmorak::os
