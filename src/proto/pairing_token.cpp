@@ -2,6 +2,8 @@
 
 #include <nettle/memops.h>
 
+#include <utility>
+
 #include "base/text.h"
 
 namespace velmorak::proto {
@@ -27,6 +29,11 @@ bool equal_in_constant_time(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string_view describe(TokenCheck check) {
+  constexpr std::array kNames = {"Accepted", "Rejected", "RateLimited"};
+  return kNames[std::to_underlying(check)];
+}
 
 std::string PairingToken::issue(Instant now, const std::array<std::uint8_t, 16>& random) {
   revoke();

@@ -14,6 +14,8 @@ namespace velmorak::proto {
 
 enum class TokenCheck { Accepted, Rejected, RateLimited };
 
+[[nodiscard]] std::string_view describe(TokenCheck check);
+
 // The one-time secret in the pairing link, with the count of wrong tries that stops guessing.
 // Not thread-safe: HostShared calls it under its lock.
 class PairingToken {

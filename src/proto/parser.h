@@ -13,6 +13,8 @@ class FrameParser {
  public:
   explicit FrameParser(std::size_t max_payload = kMaxPayload) : max_payload_(max_payload) {}
 
+  void set_max_payload(std::size_t max_payload) { max_payload_ = max_payload; }
+
   // The messages that `bytes` complete. An error takes the place of all of them, and is final:
   // every later call reports it again.
   [[nodiscard]] Result<std::vector<Message>, CodecError> push(ByteView bytes);
