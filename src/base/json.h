@@ -26,8 +26,17 @@ namespace velmorak::json {
 
 class Record;
 class Value;
-struct Member;
 
+// A template only so that it can be named while Value is still incomplete.
+template <class V>
+struct Keyed {
+  std::string key;
+  V value;
+
+  bool operator==(const Keyed&) const = default;
+};
+
+using Member = Keyed<Value>;
 using Array = std::vector<Value>;
 // Keeps its members in order, and keeps a key that is repeated.
 using Object = std::vector<Member>;
@@ -73,13 +82,6 @@ class Value {
 
  private:
   Data data_;
-};
-
-struct Member {
-  std::string key;
-  Value value;
-
-  bool operator==(const Member&) const = default;
 };
 
 template <>
