@@ -4,7 +4,8 @@ import { WIDTH, chipNumber } from "./readout.js";
 import { t } from "./strings.js";
 
 const GLYPHS = {
-  lan: `<path d="M2.6 9.2a13.6 13.6 0 0 1 18.8 0M5.6 12.5a9.2 9.2 0 0 1 12.8 0M8.7 15.8a4.7 4.7 0 0 1 6.6 0"/>
+  lan: `<path d="M2.6 9.2a13.6 13.6 0 0 1 18.8 0M5.6 12.5a9.2 9.2 0 0 1 12.8 0
+      M8.7 15.8a4.7 4.7 0 0 1 6.6 0"/>
     <circle cx="12" cy="19.2" r="1.4" fill="currentColor" stroke="none"/>`,
   idle: `<circle cx="5.4" cy="12" r="2.9"/><circle cx="18.6" cy="12" r="2.9"/>
     <path d="M9.2 12h5.6" stroke-dasharray=".01 2.8"/>`,

@@ -9,7 +9,7 @@ import { VideoStream } from "./transport/video-stream.js";
 
 const STEPS = ["reach", "secure", "approve", "video"];
 
-// In seconds. Comparing a code and allowing the request on the other computer takes a person longer.
+// In seconds. Comparing a code and allowing the request over there takes a person longer.
 const STEP_TIMEOUT = { reach: 6, secure: 4, approve: 10, video: 5 };
 const PAIR_CODE_WAIT = 70;
 
@@ -97,7 +97,7 @@ export class Session extends EventTarget {
   #timer = null;
   #video = null;
 
-  /** `pairing` is null, {} to use the link that the user confirmed, or {request: true} for a code. */
+  /** `pairing` is null, {} to use the confirmed link, or {request: true} for a code. */
   constructor(host, { pairing = null, relayOnly = false } = {}) {
     super();
     this.host = host;
@@ -170,7 +170,7 @@ export class Session extends EventTarget {
     this.#emit("stream", { stream: this.#video.stream });
   }
 
-  /** The hand-over time becomes the picture's media time, where the latency probe finds it again. */
+  /** The hand-over time becomes the picture's media time, where the latency probe finds it. */
   frame({ t: handedOver, d: accessUnit }) {
     this.#video?.decode(fromBase64(accessUnit), handedOver);
   }

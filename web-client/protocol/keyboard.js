@@ -41,7 +41,7 @@ const CONTROL_AND_GUI = { 0xe0: 0xe3, 0xe3: 0xe0, 0xe4: 0xe7, 0xe7: 0xe4 };
 
 export const hidUsage = (code) => USAGES.get(code);
 
-/** Swaps each Control key with the Windows key of its side, so that Ctrl+C is Command+C on a Mac. */
+/** Swaps each Control key with the Windows key of its side, so Ctrl+C is Command+C on a Mac. */
 export const pcKeyToMac = (usage) => CONTROL_AND_GUI[usage] ?? usage;
 
 export function pcModifiersToMac(mask) {

@@ -9,8 +9,6 @@ import { openOverlay } from "./kit/overlay.js";
 import { changeSettings, page } from "./page.js";
 import { allowAccess, onAllowAccess } from "./pairing/this-computer.js";
 
-const speedText = (speed) => Number(speed).toFixed(2);
-
 function inputSections({ scrollSpeed, showsLatency }) {
   return html`
     <section>
@@ -18,7 +16,7 @@ function inputSections({ scrollSpeed, showsLatency }) {
       <div class="form-group">
         <div class="row stacked">
           <span>${t("Scrolling Speed")}</span>
-          <span class="value" data-speed>${speedText(scrollSpeed)}</span>
+          <span class="value"></span>
           <input type="range" min="0.25" max="3" step="0.25" value="${scrollSpeed}"
             aria-label="${t("Scrolling Speed")}">
         </div>
@@ -48,6 +46,19 @@ function aboutSection() {
     </section>`;
 }
 
+function wireScrollSpeed(range) {
+  function showValue() {
+    const { min, max, valueAsNumber: speed } = range;
+    range.previousElementSibling.textContent = speed.toFixed(2);
+    range.style.setProperty("--filled", `${((speed - min) / (max - min)) * 100}%`);
+  }
+  range.addEventListener("input", () => {
+    changeSettings({ scrollSpeed: range.valueAsNumber });
+    showValue();
+  });
+  showValue();
+}
+
 /** The settings sheet. `view` is the session view when it is opened during a session. */
 export function showSettings(view) {
   const sheet = el(html`
@@ -73,10 +84,7 @@ export function showSettings(view) {
 
   onActions(sheet, { done: close, reset });
   onAllowAccess(sheet);
-  sheet.querySelector("[type=range]").addEventListener("input", ({ target }) => {
-    changeSettings({ scrollSpeed: target.valueAsNumber });
-    sheet.querySelector("[data-speed]").textContent = speedText(target.value);
-  });
+  wireScrollSpeed(sheet.querySelector("[type=range]"));
   sheet.querySelector("[role=switch]").addEventListener("input", ({ target }) => {
     changeSettings({ showsLatency: target.checked });
   });

@@ -4,8 +4,8 @@ import { openOverlay } from "./overlay.js";
 
 function alertMarkup({ title, message, buttons, input }) {
   const lines = message?.split("\n").map((line, i) => html`${i > 0 && html`<br>`}${line}`);
-  const button = ({ title, style = [] }, index) =>
-    html`<button class="${style.join(" ")}" data-action="answer" value="${index}">${title}</button>`;
+  const button = ({ title, style = [] }, index) => html`
+    <button class="${style.join(" ")}" data-action="answer" value="${index}">${title}</button>`;
   return html`
     <div class="alert" role="alertdialog" aria-modal="true" aria-label="${title}">
       <div class="alert-body">
@@ -24,7 +24,7 @@ function alertMarkup({ title, message, buttons, input }) {
 
 /**
  * Asks a question, and resolves with the chosen button's `index` and the field's `value`. A button
- * is {title, cancel, style}: Escape chooses the `cancel` one, Enter the first that is styled "bold".
+ * is {title, cancel, style}: Escape chooses the `cancel` one, Enter the first "bold" one.
  */
 export function alert(question) {
   const panel = el(alertMarkup(question));

@@ -24,7 +24,9 @@ function displayCard(view, { id, name, pixelWidth: w, pixelHeight: h }) {
       title="${selected ? t("Current display") : t("Switches to this display")}">
       <span class="display-frame"><span class="picture">${pictureOrIcon(picture)}</span></span>
       ${selected && html`<span class="display-check">${icon("check")}</span>`}
-      <span class="display-name">${icon(isBuiltIn ? "laptop" : "monitor")}<span>${name}</span></span>
+      <span class="display-name">
+        ${icon(isBuiltIn ? "laptop" : "monitor")}<span>${name}</span>
+      </span>
       <span class="display-size">${w} × ${h}</span>
     </button>`;
 }

@@ -39,7 +39,7 @@ export class KeyInput {
   }
 
   #down(event) {
-    // The connection card, a dialog or a menu has the keyboard; every text field is in one of those.
+    // The connection card, a dialog or a menu has the keyboard. All text fields are in those.
     if (!this.#view.session.live || isOverlayOpen()) return;
 
     const shortcut = this.#shortcut(event);

@@ -10,7 +10,8 @@ const SLOW_RTT_MS = 80;
 
 function numbers({ rtt, glass, fps, mbps }) {
   const value = (unit, number) => html`
-    <span class="latency-value" data-widest="${readout.WIDTH[unit]}">${readout[unit](number)}</span>`;
+    <span class="latency-value"
+      data-widest="${readout.WIDTH[unit]}">${readout[unit](number)}</span>`;
   const key = (name) => html`<span class="latency-key">${name}</span>`;
   const dot = html`<span class="latency-dot" aria-hidden="true">·</span>`;
   return html`

@@ -1,4 +1,4 @@
-// Where the control strip and its tab go. `area` is the window's {width, height}, `size` the strip's.
+// Where the strip and its tab go. `area` is the window's {width, height}, `size` the strip's.
 
 import { clamp } from "../../clamp.js";
 
