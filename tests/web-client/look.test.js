@@ -1,0 +1,109 @@
+// What holds on every screen: it is accessible, it fits, and foreign text stays text.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import axe from "axe-core";
+
+import { host, openApp } from "./support/app.js";
+import { DISPLAYS, notice, windowsHostInfo } from "./support/host.js";
+import { tour } from "./support/tour.js";
+
+async function seriousFindings(page) {
+  await page.evaluate(axe.source);
+  return page.evaluate(async () => {
+    // The audit needs timers that run, and the page's stand still.
+    const frozen = setTimeout;
+    window.setTimeout = program.realSetTimeout;
+    // Contrast is the palette's choice. The strip's labels spell out what it abbreviates, such as
+    // "Display 1 of 2" for "1/2", which the second rule takes for a mismatch.
+    const off = { enabled: false };
+    const rules = { "color-contrast": off };
+    if (document.querySelector(".session:not([inert])")) rules["label-content-name-mismatch"] = off;
+    const { violations } = await axe.run({ rules, preload: false });
+    window.setTimeout = frozen;
+    return violations
+      .filter(({ impact }) => impact === "serious" || impact === "critical")
+      .map(({ id, nodes }) => `${id}: ${nodes.map(({ target }) => target)}`);
+  });
+}
+
+// Icons without a drawing, and boxes that would need scrolling sideways.
+function blemishes() {
+  const boxes = document.querySelectorAll(".screen, .sheet, .alert, .menu, .card, .strip, .tile");
+  const overflowing = [...boxes].filter((box) => box.scrollWidth > box.clientWidth);
+  return [...overflowing, ...document.querySelectorAll(".icon:empty")].map((element) =>
+    element.getAttribute("class"),
+  );
+}
+
+for (const [width, colorScheme, lang] of [
+  [480, "light", "es"],
+  [1180, "dark", "en"],
+]) {
+  test(`every screen is accessible and fits ${width} pixels in ${colorScheme} "${lang}"`, (t) =>
+    tour(
+      t,
+      { viewport: { width, height: 700 }, colorScheme, query: `lang=${lang}` },
+      async (name, page) => {
+        assert.deepEqual(await seriousFindings(page), [], name);
+        assert.deepEqual(await page.evaluate(blemishes), [], name);
+      },
+    ));
+}
+
+test("markup in anything that another computer sends is shown as text", async (t) => {
+  const EVIL = `"'><img src=x data-evil>&amp;" data-evil="${"W".repeat(80)}`;
+  const displays = DISPLAYS.map((display) => ({ ...display, name: EVIL }));
+  const app = await openApp(t, {
+    viewport: { width: 650, height: 700 },
+    paired: [host(1, EVIL)],
+    nearby: [host(2, EVIL), host(3, EVIL, { pair: true })],
+    // The page would log the failed load of this address.
+    records: [
+      host(1, EVIL, {
+        displays,
+        modelName: EVIL,
+        os: EVIL,
+        wallpapers: { 1: "https://evil.test/" },
+      }),
+    ],
+  });
+  const { page } = app;
+  const escape = () => page.keyboard.press("Escape");
+  async function showsAsText(selector) {
+    await page.locator(selector).getByText(EVIL).first().waitFor();
+    assert.equal(await page.locator("[data-evil]").count(), 0, selector);
+    assert.deepEqual(await page.evaluate(blemishes), [], selector);
+  }
+
+  await showsAsText(".tile");
+  await app.press("More");
+  await showsAsText(".menu");
+  await app.choose("Rename…");
+  assert.equal(await page.getByRole("textbox").inputValue(), EVIL);
+  await escape();
+  await page.locator("[data-action=pair]").first().click();
+  await showsAsText(".sheet");
+  await app.press("Paste Link");
+  await app.post({ s: "invite", id: (await app.request("invite")).id, ...host(2, EVIL) });
+  await showsAsText(".alert");
+  await escape();
+
+  await app.press(`Pair ${EVIL}`);
+  await app.post({ s: "paircode", code: "123456" });
+  await showsAsText(".pair-code");
+  await app.admit({ hostName: EVIL, displays });
+  await app.post(notice(EVIL), windowsHostInfo({ model: EVIL }));
+  await showsAsText(".help");
+  await app.showPicture();
+  await showsAsText(".notice");
+  await app.press("Display 1 of 2");
+  await showsAsText(".displays");
+  await app.post({ s: "failed", kind: "replaced", by: EVIL });
+  await showsAsText(".cause p");
+
+  await page.evaluate(() => (program.paired = []));
+  await escape();
+  await showsAsText(".search");
+});
