@@ -1,0 +1,137 @@
+#include "p2p/relay/tls_stream.h"
+
+#include <boost/asio/post.hpp>
+#include <cerrno>
+
+namespace velmorak::p2p::relay {
+namespace {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+
+constexpr const char* kPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3";
+// The channel binding of RFC 9266.
+constexpr std::string_view kBindingLabel = "EXPORTER-Channel-Binding";
+
+// Boost's categories are never destroyed through their base, which the compiler cannot know.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+struct TlsCategory final : boost::system::error_category {
+  const char* name() const noexcept override { return "tls"; }
+  std::string message(int status) const override { return gnutls_strerror(status); }
+};
+#pragma GCC diagnostic pop
+
+const TlsCategory kTlsCategory;
+
+}  // namespace
+
+TlsStream::TlsStream(TcpSocket socket, TlsCredentials credentials)
+    : socket_(std::move(socket)), credentials_(std::move(credentials)) {}
+
+void TlsStream::async_handshake(Role role, std::string_view host, Handler handler) {
+  socket_.set_option(asio::ip::tcp::no_delay(true), socket_error_);
+  if (!socket_error_) socket_.non_blocking(true, socket_error_);
+  if (socket_error_) return finish(GNUTLS_E_PUSH_ERROR, std::move(handler));
+  limit_unsent_data(socket_);
+  if (const int status = start_session(role, host); status < 0) {
+    return finish(status, std::move(handler));
+  }
+  drive([this] { return gnutls_handshake(session()); }, std::move(handler));
+}
+
+void TlsStream::close() {
+  error_code ignored;
+  socket_.close(ignored);
+}
+
+Result<SessionBinding> TlsStream::binding() const {
+  SessionBinding binding;
+  const int status = gnutls_prf_rfc5705(session(), kBindingLabel.size(), kBindingLabel.data(), 0,
+                                        nullptr, binding.size(), reinterpret_cast<char*>(&binding));
+  if (status < 0) return fail("{}", gnutls_strerror(status));
+  return binding;
+}
+
+ssize_t TlsStream::pull(void* stream, void* data, std::size_t size) {
+  auto& self = *static_cast<TlsStream*>(stream);
+  error_code error;
+  const std::size_t read = self.socket_.read_some(asio::buffer(data, size), error);
+  return self.transferred(read, error);
+}
+
+ssize_t TlsStream::push(void* stream, const void* data, std::size_t size) {
+  auto& self = *static_cast<TlsStream*>(stream);
+  error_code error;
+  const std::size_t written = self.socket_.write_some(asio::buffer(data, size), error);
+  return self.transferred(written, error);
+}
+
+ssize_t TlsStream::transferred(std::size_t size, error_code error) {
+  if (!error) return static_cast<ssize_t>(size);
+  const bool must_wait = error == asio::error::would_block;
+  if (!must_wait) socket_error_ = error;
+  gnutls_transport_set_errno(session(), must_wait ? EAGAIN : EIO);
+  return -1;
+}
+
+int TlsStream::start_session(Role role, std::string_view host) {
+  gnutls_session_t raw = nullptr;
+  const unsigned side = role == Role::Client ? GNUTLS_CLIENT : GNUTLS_SERVER;
+  int status = gnutls_init(&raw, side | GNUTLS_NONBLOCK | GNUTLS_NO_TICKETS);
+  if (status < 0) return status;
+  session_.reset(raw);
+
+  gnutls_transport_set_ptr(raw, this);
+  gnutls_transport_set_pull_function(raw, pull);
+  gnutls_transport_set_push_function(raw, push);
+  gnutls_handshake_set_timeout(raw, 0);
+  status = gnutls_priority_set_direct(raw, kPriorities, nullptr);
+  if (status >= 0) status = gnutls_credentials_set(raw, GNUTLS_CRD_CERTIFICATE, credentials_.get());
+  // An address is not allowed as a server name.
+  if (status >= 0 && !host.empty() && !IpAddress::parse(host)) {
+    status = gnutls_server_name_set(raw, GNUTLS_NAME_DNS, host.data(), host.size());
+  }
+  return status;
+}
+
+void TlsStream::receive(asio::mutable_buffer buffer, Handler handler) {
+  if (buffer.size() == 0) return finish(0, std::move(handler));
+  drive(
+      [this, buffer] {
+        const ssize_t status = gnutls_record_recv(session(), buffer.data(), buffer.size());
+        if (status == 0) socket_error_ = asio::error::eof;
+        return status == 0 ? GNUTLS_E_PULL_ERROR : status;
+      },
+      std::move(handler));
+}
+
+void TlsStream::send_record(Handler handler) {
+  drive([this] { return gnutls_record_send(session(), record_.data(), record_.size()); },
+        std::move(handler));
+}
+
+// Repeats a GnuTLS call, each time the socket is ready for it, until it has an outcome.
+template <class Step>
+void TlsStream::drive(Step step, Handler handler) {
+  const ssize_t status = step();
+  if (status != GNUTLS_E_AGAIN) return finish(status, std::move(handler));
+  const bool writing = gnutls_record_get_direction(session()) == 1;
+  socket_.async_wait(writing ? TcpSocket::wait_write : TcpSocket::wait_read,
+                     [this, step, handler = std::move(handler)](error_code error) mutable {
+                       if (error) return handler(error, 0);
+                       drive(step, std::move(handler));
+                     });
+}
+
+// Going through the event loop also keeps one busy connection from starving the others.
+void TlsStream::finish(ssize_t status, Handler handler) {
+  error_code error;
+  if (status < 0)
+    error = socket_error_ ? socket_error_ : error_code(static_cast<int>(status), kTlsCategory);
+  const std::size_t size = status < 0 ? 0 : static_cast<std::size_t>(status);
+  asio::post(get_executor(),
+             [error, size, handler = std::move(handler)]() mutable { handler(error, size); });
+}
+
+}  // namespace velmorak::p2p::relay

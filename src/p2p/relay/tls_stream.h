@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+
+#include "p2p/relay/frame.h"
+#include "p2p/relay/gnutls_handles.h"
+#include "p2p/relay/tcp.h"
+#include "p2p/relay/tls_credentials.h"
+
+namespace velmorak::p2p::relay {
+
+// TLS 1.3 by GnuTLS on a TCP socket, as an Asio stream. It does not judge the peer's certificate.
+// One read and one write may be under way at a time, and the stream must outlive them.
+class TlsStream {
+ public:
+  enum class Role { Client, Server };
+  using Handler = std::move_only_function<void(boost::system::error_code, std::size_t)>;
+  using executor_type = TcpSocket::executor_type;
+
+  TlsStream(TcpSocket socket, TlsCredentials credentials);
+  TlsStream(const TlsStream&) = delete;
+  TlsStream& operator=(const TlsStream&) = delete;
+
+  // A client tells the server which `host` it wants.
+  void async_handshake(Role role, std::string_view host, Handler handler);
+
+  template <class Buffers>
+  void async_read_some(const Buffers& buffers, Handler handler) {
+    boost::asio::mutable_buffer first;
+    for (auto at = boost::asio::buffer_sequence_begin(buffers);
+         at != boost::asio::buffer_sequence_end(buffers) && first.size() == 0; ++at) {
+      first = *at;
+    }
+    receive(first, std::move(handler));
+  }
+
+  // Joins the buffers, so that a WebSocket header does not travel in a record of its own.
+  template <class Buffers>
+  void async_write_some(const Buffers& buffers, Handler handler) {
+    record_.resize(std::min(boost::asio::buffer_size(buffers), kLargestRecord));
+    boost::asio::buffer_copy(boost::asio::buffer(record_), buffers);
+    send_record(std::move(handler));
+  }
+
+  // Ends the operations that are under way.
+  void close();
+
+  executor_type get_executor() { return socket_.get_executor(); }
+  [[nodiscard]] gnutls_session_t session() const { return session_.get(); }
+  [[nodiscard]] Result<SessionBinding> binding() const;
+
+ private:
+  static constexpr std::size_t kLargestRecord = 16384;
+
+  static ssize_t pull(void* stream, void* data, std::size_t size);
+  static ssize_t push(void* stream, const void* data, std::size_t size);
+  ssize_t transferred(std::size_t size, boost::system::error_code error);
+
+  int start_session(Role role, std::string_view host);
+  void receive(boost::asio::mutable_buffer buffer, Handler handler);
+  void send_record(Handler handler);
+  template <class Step>
+  void drive(Step step, Handler handler);
+  void finish(ssize_t status, Handler handler);
+
+  TcpSocket socket_;
+  TlsCredentials credentials_;
+  GnutlsHandle<gnutls_session_t, gnutls_deinit> session_;
+  Bytes record_;
+  // GnuTLS would only tell that the transport failed, not how.
+  boost::system::error_code socket_error_;
+};
+
+}  // namespace velmorak::p2p::relay

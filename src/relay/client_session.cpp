@@ -1,0 +1,74 @@
+#include "relay/client_session.h"
+
+#include "base/race.h"
+#include "os/random.h"
+#include "p2p/relay/web_socket.h"
+
+namespace velmorak::relay {
+namespace {
+
+using namespace p2p::relay;
+
+struct Admitted {
+  WebSocket socket;
+  proto::EndpointId id;
+};
+
+Task<Result<Admitted>> admit(TcpSocket tcp, const TlsCredentials& credentials) {
+  auto socket = co_await WebSocket::accept(std::move(tcp), credentials);
+  if (!socket) co_return std::unexpected(socket.error());
+
+  const Challenge challenge{.nonce = os::random_bytes<sizeof(Challenge::nonce)>()};
+  const Result<> sent = co_await socket->write(encode(challenge));
+  if (!sent) co_return std::unexpected(sent.error());
+  const auto login = co_await socket->expect<Login>();
+  if (!login) co_return std::unexpected(login.error());
+  if (!login->answers(challenge, socket->binding())) co_return fail("wrong signature");
+  co_return Admitted{*std::move(socket), login->id};
+}
+
+Task<Error> read(WebSocket& socket, Switchboard::Line& line, bool& heard) {
+  for (;;) {
+    const auto frames = co_await socket.read();
+    if (!frames) co_return frames.error();
+    heard = true;
+    for (const Frame& frame : *frames) {
+      if (const Result<> handled = line.handle(frame); !handled) co_return handled.error();
+    }
+  }
+}
+
+// The line exists before the welcome leaves, so a client that has it can be reached.
+Task<Error> write(WebSocket& socket, Switchboard::Line& line) {
+  Bytes message = encode(Welcome());
+  for (;;) {
+    const Result<> written = co_await socket.write(std::move(message));
+    if (!written) co_return written.error();
+    message = co_await line.next_message();
+  }
+}
+
+Task<Error> notice_silence(Duration period, bool& heard) {
+  do {
+    co_await sleep_for(period);
+  } while (std::exchange(heard, false));
+  co_return Error{"the client fell silent"};
+}
+
+}  // namespace
+
+Task<Error> serve_client(TcpSocket tcp, const TlsCredentials& credentials, const Limits& limits,
+                         Switchboard& board) {
+  auto admitted = co_await timeout(limits.handshake_timeout, admit(std::move(tcp), credentials));
+  if (!admitted) co_return Error{"the handshake took too long"};
+  if (!*admitted) co_return admitted->error();
+
+  WebSocket& socket = (*admitted)->socket;
+  Switchboard::Line line(board, (*admitted)->id);
+  bool heard = false;
+  const auto ended = co_await race(write(socket, line), read(socket, line, heard),
+                                   notice_silence(limits.idle_timeout, heard));
+  co_return std::visit([](const Error& error) { return error; }, ended);
+}
+
+}  // namespace velmorak::relay

@@ -1,0 +1,97 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "base/build_settings.h"
+#include "base/log.h"
+#include "base/runtime.h"
+#include "os/file.h"
+#include "relay/options.h"
+#include "relay/server.h"
+
+namespace velmorak::relay {
+namespace {
+
+constexpr Logger kLog{"velmorak_relay"};
+constexpr int kUsageError = 2;
+
+Result<std::string> read_text(const std::filesystem::path& path) {
+  const auto bytes = os::read_file(path);
+  if (!bytes) return fail("cannot read {}: {}", path.string(), bytes.error());
+  if (!*bytes) return fail("{} does not exist", path.string());
+  return std::string(text_of(**bytes));
+}
+
+Result<p2p::relay::TlsCredentials> load_credentials(const Options& options) {
+  ASSIGN_OR_RETURN(const std::string chain, read_text(options.certificate));
+  ASSIGN_OR_RETURN(const std::string key, read_text(options.key));
+  auto credentials = p2p::relay::TlsCredentials::for_server(chain, key);
+  if (credentials) return credentials;
+  return fail("cannot use {} with {}: {}", options.certificate.string(), options.key.string(),
+              credentials.error());
+}
+
+// Each client takes a descriptor, and the usual soft limit is 1,024.
+void make_room_for(Limits& limits) {
+  constexpr rlim_t kOwnDescriptors = 32;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlimit raised{files.rlim_max, files.rlim_max};
+  if (setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+  if (files.rlim_cur >= limits.clients + kOwnDescriptors) return;
+  limits.clients = files.rlim_cur - std::min(files.rlim_cur, kOwnDescriptors);
+  kLog.warn("the limit on open files leaves room for only {} clients", limits.clients);
+}
+
+// Threads inherit the mask, so this comes before the first is started.
+sigset_t block_stop_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
+
+Result<> serve_until_stopped(Options options) {
+  start_log({{"", options.verbose ? LogLevel::Debug : LogLevel::Info}});
+  ASSIGN_OR_RETURN(const auto credentials, load_credentials(options));
+  make_room_for(options.limits);
+  const sigset_t stop_signals = block_stop_signals();
+
+  Runtime runtime("relay");
+  ASSIGN_OR_RETURN(Server server, runtime.call([&] {
+    return Server::start({options.listen, credentials, options.limits});
+  }));
+  kLog.info("listening on {}", server.address());
+
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  runtime.call([&] { const Server stopping = std::move(server); });
+  kLog.info("stopped");
+  return {};
+}
+
+int run(std::span<const std::string_view> arguments) {
+  const auto options = Options::parse(arguments);
+  if (!options) {
+    fmt::print(stderr, "velmorak-relay: {}\n\n{}", options.error(), usage());
+    return kUsageError;
+  }
+  if (options->action == Options::Action::PrintHelp) {
+    fmt::print("{}", usage());
+  } else if (options->action == Options::Action::PrintVersion) {
+    fmt::print("velmorak-relay {}\n", build_settings::kVersion);
+  } else if (const Result<> served = serve_until_stopped(*options); !served) {
+    fmt::print(stderr, "velmorak-relay: {}\n", served.error());
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+}  // namespace velmorak::relay
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  return velmorak::relay::run(arguments);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "base/ip_address.h"
+#include "p2p/relay/tls_credentials.h"
+#include "relay/limits.h"
+
+namespace velmorak::relay {
+
+// A running relay. It belongs to the thread of the Runtime on which it was started; destroying it
+// closes the port and every connection.
+class Server {
+ public:
+  struct Options {
+    // [::] also takes IPv4.
+    SocketAddress address;
+    p2p::relay::TlsCredentials credentials;
+    Limits limits;
+  };
+
+  static Result<Server> start(Options options);
+
+  Server(Server&&) noexcept;
+  ~Server();
+
+  // With the port that the system chose, if it was 0.
+  [[nodiscard]] SocketAddress address() const;
+
+ private:
+  class Listener;
+
+  explicit Server(std::unique_ptr<Listener> listener);
+
+  std::unique_ptr<Listener> listener_;
+};
+
+}  // namespace velmorak::relay

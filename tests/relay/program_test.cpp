@@ -1,0 +1,73 @@
+#include <gmock/gmock.h>
+#include <signal.h>
+
+#include "support/child_process.h"
+#include "support/paths.h"
+#include "support/relay_user.h"
+#include "support/temp_folder.h"
+
+namespace velmorak::relay {
+namespace {
+
+class RelayProgram : public testing::Test {
+ protected:
+  RelayProgram() {
+    const auto [chain, key] = authority_.issue();
+    test::set_file_contents(folder_ / "cert", chain);
+    test::set_file_contents(folder_ / "key", key);
+  }
+
+  // The words of `arguments` name files of the test's folder.
+  test::Command command(const std::string& arguments) const {
+    return {{"sh", "-c", "cd \"$0\" && exec \"$1\" " + arguments, folder_.path(),
+             test::program_path("velmorak-relay")}};
+  }
+
+  test::TestAuthority authority_;
+  test::TempFolder folder_;
+};
+
+TEST_F(RelayProgram, RelaysBetweenBothFamiliesUntilItIsToldToStop) {
+  const test::ChildProcess relay(command("--listen [::]:4443 --cert cert --key key"));
+  ASSERT_TRUE(relay.wait_for_text("listening on [::]:4443")) << relay.errors();
+  test::RelayUser v4({{"https://127.0.0.1:4443/"}, test::new_secret_key(), authority_.pem()});
+  test::RelayUser v6({{"https://[::1]:4443/"}, test::new_secret_key(), authority_.pem()});
+  ASSERT_TRUE(v6.next_status());
+  v4.send(v6.id(), "hello");
+  EXPECT_EQ(v6.next_packet().sender, v4.id());
+
+  const test::Finished second = test::run(command("--listen [::]:4443 --cert cert --key key"));
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_THAT(second.errors, testing::HasSubstr("cannot listen on [::]:4443: Address already"));
+
+  relay.send_signal(SIGTERM);
+  EXPECT_EQ(relay.wait(), 0) << relay.errors();
+  EXPECT_FALSE(v6.next_status());
+}
+
+TEST_F(RelayProgram, SaysWhatIsWrongWithItsOptionsOrItsCertificate) {
+  test::set_file_contents(folder_ / "other-key", authority_.issue().key_pem);
+  test::set_file_contents(folder_ / "expired", authority_.issue({.lifetime = -1h}).chain_pem);
+  const std::string listen = "--listen 127.0.0.1:0 ";
+  const std::tuple<std::string, int, const char*> cases[] = {
+      {listen + "--cert cert", 2, "--key is missing"},
+      {listen + "--cert cert --key", 2, "--key needs a file"},
+      {"--listen relay.example:443", 2, "--listen needs an IP address and a port"},
+      {"--max-clients 0", 2, "--max-clients needs a number"},
+      {"--max-per-address 5x", 2, "--max-per-address needs a number"},
+      {"--port 443", 2, "--port is not an option"},
+      {listen + "--cert absent --key key", 1, "absent does not exist"},
+      {listen + "--cert key --key key", 1, "the certificate is not in PEM format"},
+      {listen + "--cert cert --key cert", 1, "the key is not an unencrypted key in PEM format"},
+      {listen + "--cert cert --key other-key", 1, "the key does not belong to the certificate"},
+      {listen + "--cert expired --key key", 1, "the certificate has expired"},
+  };
+  for (const auto& [arguments, exit_code, complaint] : cases) {
+    const test::Finished finished = test::run(command(arguments));
+    EXPECT_EQ(finished.exit_code, exit_code) << arguments;
+    EXPECT_THAT(finished.errors, testing::HasSubstr(complaint));
+  }
+}
+
+}  // namespace
+}  // namespace velmorak::relay
