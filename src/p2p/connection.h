@@ -53,6 +53,8 @@ struct RelayedAddress {
 };
 using TransportAddress = std::variant<SocketAddress, RelayedAddress>;
 
+std::string describe(const TransportAddress& address);
+
 // A way to the peer on which it has answered.
 struct Path {
   TransportAddress remote;

@@ -1,0 +1,178 @@
+#include "p2p/quic/session.h"
+
+#include <algorithm>
+
+namespace velmorak::p2p {
+
+namespace {
+
+using Kind = ConnectionError::Kind;
+
+// A datagram frame's type and length.
+constexpr std::size_t kDatagramHeaderSize = 3;
+// A packet's flags, longest packet number and authentication tag.
+constexpr std::size_t kPacketOverhead = 1 + 4 + 16;
+
+Duration from_ngtcp2(ngtcp2_duration duration) { return std::chrono::nanoseconds(duration); }
+
+std::string alert_text(std::uint8_t alert) {
+  const char* name = gnutls_alert_get_name(static_cast<gnutls_alert_description_t>(alert));
+  return name ? name : fmt::format("TLS alert {}", alert);
+}
+
+ConnectionError reason_given_by_peer(const ngtcp2_ccerr& close) {
+  const std::uint64_t code = close.error_code;
+  if (close.type == NGTCP2_CCERR_TYPE_APPLICATION) return {Kind::ClosedByPeer, code};
+  // An application's code is withheld while the handshake runs.
+  if (code == NGTCP2_CONNECTION_REFUSED || code == NGTCP2_APPLICATION_ERROR) return {Kind::Refused};
+  if ((code & ~std::uint64_t{0xff}) == NGTCP2_CRYPTO_ERROR) {
+    return {Kind::Transport, code,
+            "the peer ended the handshake: " + alert_text(static_cast<std::uint8_t>(code))};
+  }
+  return {Kind::Transport, code, fmt::format("the peer reported transport error {:#x}", code)};
+}
+
+}  // namespace
+
+void QuicSession::receive(ByteView packet, Instant now) {
+  if (ending_) return;
+  const int status =
+      ngtcp2_conn_read_pkt(connection_.get(), ngtcp2_conn_get_path(connection_.get()), nullptr,
+                           packet.data(), packet.size(), to_ngtcp2(now));
+  if (status != 0) on_error(status, now);
+}
+
+void QuicSession::on_expiry(Instant now) {
+  if (expiry() > now) return;
+  const int status = ngtcp2_conn_handle_expiry(connection_.get(), to_ngtcp2(now));
+  if (status != 0) on_error(status, now);
+}
+
+Instant QuicSession::expiry() const {
+  const ngtcp2_tstamp expiry = ending_ ? UINT64_MAX : ngtcp2_conn_get_expiry(connection_.get());
+  return expiry >= to_ngtcp2(Instant::max()) ? Instant::max() : Instant(from_ngtcp2(expiry));
+}
+
+// Stream data goes first, so that a backlog of video never holds up a control message.
+ByteView QuicSession::write(PacketBuffer& buffer, Instant now) {
+  if (ending_) return {};
+  ngtcp2_ssize size = 0;
+  do {
+    if (const auto piece = streams_->next_unsent()) {
+      size = add_stream_data(*piece, buffer, now);
+    } else if (!outgoing_datagrams_.empty()) {
+      size = add_datagram(buffer, now);
+    } else {
+      size = ngtcp2_conn_write_pkt(connection_.get(), nullptr, nullptr, buffer.data(),
+                                   buffer.size(), to_ngtcp2(now));
+    }
+  } while (size == NGTCP2_ERR_WRITE_MORE);
+
+  if (size >= 0) return ByteView(buffer).first(static_cast<std::size_t>(size));
+  on_error(static_cast<int>(size), now);
+  return {};
+}
+
+ngtcp2_ssize QuicSession::add_stream_data(const Streams::Unsent& piece, PacketBuffer& buffer,
+                                          Instant now) {
+  const std::uint32_t flags =
+      NGTCP2_WRITE_STREAM_FLAG_MORE | (piece.ends_stream ? NGTCP2_WRITE_STREAM_FLAG_FIN : 0);
+  ngtcp2_ssize taken = -1;
+  const ngtcp2_ssize size = ngtcp2_conn_write_stream(
+      connection_.get(), nullptr, nullptr, buffer.data(), buffer.size(), &taken, flags, piece.id,
+      piece.bytes.data(), piece.bytes.size(), to_ngtcp2(now));
+  if (size == NGTCP2_ERR_STREAM_SHUT_WR) {
+    streams_->on_stopped(piece.id);
+    return NGTCP2_ERR_WRITE_MORE;
+  }
+  if (taken >= 0) streams_->on_sent(piece, static_cast<std::size_t>(taken));
+  return size;
+}
+
+ngtcp2_ssize QuicSession::add_datagram(PacketBuffer& buffer, Instant now) {
+  const Bytes& datagram = outgoing_datagrams_.front();
+  int taken = 0;
+  const ngtcp2_ssize size = ngtcp2_conn_write_datagram(
+      connection_.get(), nullptr, nullptr, buffer.data(), buffer.size(), &taken,
+      NGTCP2_WRITE_DATAGRAM_FLAG_MORE, 0, datagram.data(), datagram.size(), to_ngtcp2(now));
+  if (taken) outgoing_datagrams_.pop();
+  return size;
+}
+
+std::size_t QuicSession::burst_size() const {
+  return ngtcp2_conn_get_send_quantum(connection_.get());
+}
+
+void QuicSession::end_burst(Instant now) {
+  ngtcp2_conn_update_pkt_tx_time(connection_.get(), to_ngtcp2(now));
+}
+
+void QuicSession::close(std::uint64_t code, Instant now) {
+  if (ending_) return;
+  ngtcp2_ccerr close;
+  ngtcp2_ccerr_set_application_error(&close, std::min<std::uint64_t>(code, NGTCP2_MAX_VARINT),
+                                     nullptr, 0);
+  end({Kind::ClosedLocally, code}, close, now);
+}
+
+void QuicSession::on_error(int status, Instant now) {
+  ngtcp2_ccerr close;
+  ngtcp2_ccerr_set_liberr(&close, status, nullptr, 0);
+  std::string detail = ngtcp2_strerror(status);
+  switch (status) {
+    case NGTCP2_ERR_DRAINING:
+      ending_ = reason_given_by_peer(*ngtcp2_conn_get_ccerr(connection_.get()));
+      return;
+    case NGTCP2_ERR_IDLE_CLOSE:
+    case NGTCP2_ERR_HANDSHAKE_TIMEOUT:
+      ending_ = {Kind::TimedOut};
+      return;
+    case NGTCP2_ERR_DROP_CONN:
+    case NGTCP2_ERR_RETRY:
+    case NGTCP2_ERR_RECV_VERSION_NEGOTIATION:
+      ending_ = {Kind::Transport, 0, "the peer does not speak our protocol"};
+      return;
+    case NGTCP2_ERR_CRYPTO: {
+      const std::uint8_t alert = ngtcp2_conn_get_tls_alert(connection_.get());
+      ngtcp2_ccerr_set_tls_alert(&close, alert, nullptr, 0);
+      detail = tls_.met_wrong_peer() ? "the peer is not the one that was dialed"
+                                     : "the handshake failed: " + alert_text(alert);
+      break;
+    }
+  }
+  end({Kind::Transport, close.error_code, std::move(detail)}, close, now);
+}
+
+void QuicSession::end(ConnectionError reason, const ngtcp2_ccerr& code, Instant now) {
+  ending_ = std::move(reason);
+  PacketBuffer buffer;
+  const ngtcp2_ssize size = ngtcp2_conn_write_connection_close(
+      connection_.get(), nullptr, nullptr, buffer.data(), buffer.size(), &code, to_ngtcp2(now));
+  if (size > 0) farewell_.assign(buffer.begin(), buffer.begin() + size);
+}
+
+bool QuicSession::is_server() const { return ngtcp2_conn_is_server(connection_.get()); }
+
+ConnectionTag QuicSession::peer_tag() const {
+  return tag_of(*ngtcp2_conn_get_dcid(connection_.get()));
+}
+
+Duration QuicSession::rtt() const {
+  ngtcp2_conn_info info;
+  ngtcp2_conn_get_conn_info(connection_.get(), &info);
+  return from_ngtcp2(info.smoothed_rtt);
+}
+
+Duration QuicSession::probe_timeout() const {
+  return from_ngtcp2(ngtcp2_conn_get_pto(connection_.get()));
+}
+
+std::optional<std::size_t> QuicSession::max_datagram_size() const {
+  const auto* peer = ngtcp2_conn_get_remote_transport_params(connection_.get());
+  if (!peer || peer->max_datagram_frame_size <= kDatagramHeaderSize) return std::nullopt;
+  const std::size_t room =
+      kMaxPacketSize - kPacketOverhead - ngtcp2_conn_get_dcid(connection_.get())->datalen;
+  return std::min<std::uint64_t>(room, peer->max_datagram_frame_size) - kDatagramHeaderSize;
+}
+
+}  // namespace velmorak::p2p

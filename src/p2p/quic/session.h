@@ -1,0 +1,98 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "p2p/endpoint.h"
+#include "p2p/quic/datagram_queue.h"
+#include "p2p/quic/first_packet.h"
+#include "p2p/quic/packet.h"
+#include "p2p/quic/streams.h"
+#include "p2p/quic/tls.h"
+
+namespace velmorak::p2p {
+
+// One QUIC connection as a state machine: packets and the time go in, packets come out. It has no
+// socket and no timer, and believes in a single path that never changes.
+class QuicSession {
+ public:
+  // What has happened since the owner last looked.
+  struct News {
+    bool streams = false;
+    bool datagrams = false;
+  };
+
+  // Without a `peer`, any key will do.
+  static Result<std::unique_ptr<QuicSession>> dial(const TlsIdentity& identity,
+                                                   const TransportConfig& config,
+                                                   std::optional<proto::EndpointId> peer,
+                                                   const std::string& alpn, Instant now);
+  // The first packet is still to be passed to `receive`.
+  static Result<std::unique_ptr<QuicSession>> accept(const TlsIdentity& identity,
+                                                     const TransportConfig& config,
+                                                     std::span<const std::string> alpns,
+                                                     const FirstPacket& first, Instant now);
+
+  void receive(ByteView packet, Instant now);
+  void on_expiry(Instant now);
+  [[nodiscard]] Instant expiry() const;
+
+  // The next packet, or no bytes when there is none to send now. A burst is at most `burst_size`
+  // bytes of them, followed by `end_burst`.
+  ByteView write(PacketBuffer& buffer, Instant now);
+  [[nodiscard]] std::size_t burst_size() const;
+  void end_burst(Instant now);
+
+  void close(std::uint64_t code, Instant now);
+
+  // True once both sides are known to have accepted each other.
+  [[nodiscard]] bool established() const { return established_; }
+  // Why the session is over. It then takes no more packets and writes none.
+  [[nodiscard]] const std::optional<ConnectionError>& ending() const { return ending_; }
+  // The packet that tells the peer so, unless there is nothing to tell.
+  [[nodiscard]] const Bytes& farewell() const { return farewell_; }
+
+  [[nodiscard]] bool is_server() const;
+  [[nodiscard]] const ConnectionTag& tag() const { return tag_; }
+  [[nodiscard]] ConnectionTag peer_tag() const;
+  [[nodiscard]] const TlsSession& tls() const { return tls_; }
+  [[nodiscard]] Duration rtt() const;
+  [[nodiscard]] Duration probe_timeout() const;
+  [[nodiscard]] std::optional<std::size_t> max_datagram_size() const;
+
+  Streams& streams() { return *streams_; }
+  DatagramQueue& outgoing_datagrams() { return outgoing_datagrams_; }
+  DatagramQueue& incoming_datagrams() { return incoming_datagrams_; }
+  News take_news() { return std::exchange(news_, {}); }
+
+ private:
+  QuicSession(const TlsIdentity& identity, const TransportConfig& config,
+              std::optional<proto::EndpointId> peer);
+
+  static ngtcp2_callbacks callbacks();
+  Result<> adopt(ngtcp2_conn* connection, const TransportConfig& config,
+                 std::span<const std::string> alpns);
+  bool on_handshake_completed();
+
+  ngtcp2_ssize add_stream_data(const Streams::Unsent& piece, PacketBuffer& buffer, Instant now);
+  ngtcp2_ssize add_datagram(PacketBuffer& buffer, Instant now);
+
+  void on_error(int status, Instant now);
+  void end(ConnectionError reason, const ngtcp2_ccerr& code, Instant now);
+
+  ConnectionTag tag_;
+  std::uint16_t last_id_sequence_ = 0;
+  TlsSession tls_;
+  std::unique_ptr<ngtcp2_conn, decltype(&ngtcp2_conn_del)> connection_{nullptr, ngtcp2_conn_del};
+  std::optional<Streams> streams_;
+  DatagramQueue outgoing_datagrams_;
+  DatagramQueue incoming_datagrams_;
+  News news_;
+  bool established_ = false;
+  std::optional<ConnectionError> ending_;
+  Bytes farewell_;
+};
+
+}  // namespace velmorak::p2p
