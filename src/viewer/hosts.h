@@ -31,7 +31,7 @@ struct PairedHost {
 
 // Puts the host first, in place of any record with its node id. Both writers set an unreadable file
 // aside and start anew, so that it never keeps the user from pairing.
-Result<> add_paired_host(const std::filesystem::path& folder, PairedHost host);
+Result<> add_paired_host(const std::filesystem::path& folder, const PairedHost& host);
 Result<> remove_paired_host(const std::filesystem::path& folder, std::string_view node_id);
 
 // The file's content inside the seal.

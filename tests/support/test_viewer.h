@@ -8,6 +8,7 @@
 
 #include "base/channel.h"
 #include "base/runtime.h"
+#include "support/wait.h"
 #include "viewer/session/runner.h"
 
 namespace velmorak::test {
@@ -62,8 +63,6 @@ class TestViewer {
   std::optional<viewer::SessionResult> close();
 
  private:
-  static constexpr auto kPatience = 30s;
-
   bool receive_output(Instant deadline);
 
   p2p::SecretKey secret_key_;
