@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <map>
+
 #include "host/send_input/injector.h"
 #include "host/send_input/keys.h"
 #include "support/wait.h"
@@ -53,11 +56,11 @@ class InputThreadTest : public testing::Test {
     });
   }
 
-  static LRESULT CALLBACK on_key(int, WPARAM, LPARAM data) {
+  static LRESULT CALLBACK on_key(int, WPARAM message, LPARAM data) {
     const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
     const char* kind = key.vkCode == VK_PACKET ? "U" : key.flags & LLKHF_EXTENDED ? "E0" : "";
     const std::string name = key.vkCode == 0xE8 ? "tap" : fmt::format("{}{:X}", kind, key.scanCode);
-    seen_.push_back((key.flags & LLKHF_UP ? "-" : "+") + name);
+    seen_.push_back((message == WM_KEYUP || message == WM_SYSKEYUP ? "-" : "+") + name);
     return 1;
   }
 
