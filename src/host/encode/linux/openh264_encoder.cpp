@@ -38,7 +38,8 @@ SEncParamExt make_settings(ISVCEncoder& codec, Size size, Bitrate bitrate) {
   settings.iPicWidth = static_cast<int>(size.width);
   settings.iPicHeight = static_cast<int>(size.height);
   settings.fMaxFrameRate = kFrameRate;
-  settings.iRCMode = RC_BITRATE_MODE;
+  // The other modes count pictures, and a screen has no steady rate of them.
+  settings.iRCMode = RC_TIMESTAMP_MODE;
   settings.iTargetBitrate = static_cast<int>(bitrate);
   settings.iMinQp = kFinestQuantiser;
   settings.iMaxQp = kCoarsestQuantiser;
@@ -135,7 +136,7 @@ class OpenH264Encoder final : public Encoder {
   }
 
   VideoResult<std::optional<EncodedOutput>> encode_held() {
-    const SSourcePicture source = as_source(*held_->picture, Clock::now() - created_at_);
+    const SSourcePicture source = as_source(*held_->picture, next_timestamp());
     SFrameBSInfo frame{};
     RETURN_IF_ERROR(check(codec_->EncodeFrame(&source, &frame), "encode a picture"));
     if (frame.eFrameType == videoFrameTypeSkip) return std::nullopt;
@@ -144,9 +145,17 @@ class OpenH264Encoder final : public Encoder {
                          .keyframe = frame.eFrameType == videoFrameTypeIDR};
   }
 
+  // The rate control takes a longer gap for a wrong clock, and gives no credit for it.
+  Duration next_timestamp() {
+    constexpr Duration kLongestGap = 990ms;
+    const Instant now = Clock::now();
+    return timestamp_ += std::min(now - std::exchange(last_encoded_at_, now), kLongestGap);
+  }
+
   Codec codec_;
   Size size_;
-  Instant created_at_ = Clock::now();
+  Instant last_encoded_at_ = Clock::now();
+  Duration timestamp_{};
   std::optional<Held> held_;
 };
 
