@@ -24,17 +24,4 @@ std::optional<Kind> kind_of(const ConnectionResult<T>& result) {
   return result.error().kind;
 }
 
-// No two stretches of it are alike, so that bytes in the wrong place show.
-inline Bytes numbered_bytes(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i ^ i >> 8 ^ i >> 16);
-  return bytes;
-}
-
-inline Task<> write_and_finish(SendStream stream, Bytes bytes) {
-  const auto written = co_await stream.write_all(bytes);
-  EXPECT_TRUE(written);
-  stream.finish();
-}
-
 }  // namespace velmorak::p2p

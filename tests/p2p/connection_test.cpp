@@ -1,11 +1,13 @@
 #include "p2p/async_test.h"
-#include "support/endpoints.h"
+#include "p2p/echo.h"
 
 namespace velmorak::p2p {
 namespace {
 
 using test::connect_pair;
+using test::numbered_bytes;
 using test::read_to_end;
+using test::write_and_finish;
 
 // What the host allows its viewers.
 constexpr TransportConfig kNarrow{.max_bidi_streams = 1,

@@ -46,11 +46,20 @@ Result<> Transports::open(std::span<const SocketAddress> addresses) {
   return {};
 }
 
-void Transports::close() { sockets_.clear(); }
+void Transports::close() {
+  home_ = nullptr;
+  sockets_.clear();
+  for (const auto& [url, relay] : std::exchange(relays_, {})) {
+    if (const auto leased = relay.lock()) leased->reset();
+  }
+}
 
 void Transports::send(const TransportAddress& destination, ByteView packet) {
-  const auto& address = std::get<SocketAddress>(destination);
-  if (const auto socket = socket_for(address)) sockets_[*socket].send(address, packet);
+  if (const auto* relayed = std::get_if<RelayedAddress>(&destination)) {
+    if (const auto relay = find_relay(relayed->relay)) relay->send(relayed->peer, packet);
+  } else if (const auto socket = socket_for(std::get<SocketAddress>(destination))) {
+    sockets_[*socket].send(std::get<SocketAddress>(destination), packet);
+  }
 }
 
 void Transports::flush() {
@@ -58,6 +67,10 @@ void Transports::flush() {
 }
 
 bool Transports::has_room(const TransportAddress& destination) const {
+  if (const auto* relayed = std::get_if<RelayedAddress>(&destination)) {
+    const auto relay = find_relay(relayed->relay);
+    return !relay || relay->has_room();
+  }
   const auto socket = socket_for(std::get<SocketAddress>(destination));
   return !socket || sockets_[*socket].has_room();
 }
@@ -66,9 +79,32 @@ bool Transports::can_reach(const SocketAddress& destination) const {
   return destination.port != 0 && socket_for(destination);
 }
 
-Transports::RelayLease Transports::use_relay(const proto::RelayUrl&) { return nullptr; }
+Transports::RelayLease Transports::use_relay(const proto::RelayUrl& url) {
+  if (relay_mode_.relays.empty()) return nullptr;
+  if (auto existing = find_relay(url)) return existing;
 
-void Transports::check_relays() {}
+  RelayClient::Callbacks callbacks{
+      .on_packet =
+          [this, source = TransportAddress(RelayedAddress{url})](const proto::EndpointId& sender,
+                                                                 ByteView packet) mutable {
+            std::get<RelayedAddress>(source).peer = sender;
+            callbacks_.on_packet(source, packet);
+          },
+      .on_status = [this](bool) { on_relay_status(); },
+      .on_room = callbacks_.on_room};
+  const auto relay = std::make_shared<std::optional<RelayClient>>(
+      std::in_place, RelayClient::Options{url, secret_key_, relay_mode_.authority_pem},
+      std::move(callbacks));
+  std::erase_if(relays_, [](const auto& entry) { return entry.second.expired(); });
+  relays_[url] = relay;
+  return relay;
+}
+
+void Transports::check_relays() {
+  for (const auto& entry : relays_) {
+    if (const auto relay = find_relay(entry.first)) relay->check_connection();
+  }
+}
 
 std::vector<SocketAddress> Transports::bound_sockets() const {
   std::vector<SocketAddress> bound;
@@ -96,13 +132,38 @@ std::optional<proto::RelayUrl> Transports::home_relay() const {
   return home_->url;
 }
 
-std::vector<SocketAddress> Transports::discovery_servers() const { return {}; }
+std::vector<SocketAddress> Transports::discovery_servers() const {
+  std::vector<SocketAddress> servers;
+  if (!home_) return servers;
+  for (const IpAddress& ip : find_relay(home_->url)->server_addresses()) {
+    servers.push_back({ip, home_->address_discovery_port});
+  }
+  return servers;
+}
 
 std::optional<std::size_t> Transports::socket_for(const SocketAddress& destination) const {
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
     if (sockets_[i].local_address().ip.is_v4() == destination.ip.is_v4()) return i;
   }
   return std::nullopt;
+}
+
+std::shared_ptr<RelayClient> Transports::find_relay(const proto::RelayUrl& url) const {
+  const auto entry = relays_.find(url);
+  const auto relay = entry == relays_.end() ? nullptr : entry->second.lock();
+  if (!relay) return nullptr;
+  return {relay, &**relay};
+}
+
+void Transports::on_relay_status() {
+  const auto is_connected = [this](const RelayConfig& relay) {
+    return find_relay(relay.url)->connected();
+  };
+  if (!home_ || !is_connected(*home_)) {
+    const auto first = std::ranges::find_if(relay_mode_.relays, is_connected);
+    home_ = first == relay_mode_.relays.end() ? nullptr : &*first;
+  }
+  callbacks_.on_relays_changed();
 }
 
 }  // namespace velmorak::p2p

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "p2p/session_pair.h"
+
+namespace velmorak::p2p {
+namespace {
+
+using test::SessionPair;
+using test::test_key;
+
+TlsIdentity own_key(std::uint8_t number) { return TlsIdentity::create(test_key(number)).value(); }
+
+// Shows the public half of that key, and signs with another.
+TlsIdentity borrowed_key(std::uint8_t number) {
+  SecretKey thief = test_key(66);
+  const_cast<proto::EndpointId&>(thief.id()) = test_key(number).id();
+  return TlsIdentity::create(thief).value();
+}
+
+TlsIdentity no_key() {
+  const TlsIdentity identity = own_key(66);
+  gnutls_certificate_free_keys(identity.credentials());
+  return identity;
+}
+
+TEST(QuicSession, NeitherSideIsEstablishedUnlessBothHaveProvedTheirKeys) {
+  const struct {
+    const char* name;
+    TlsIdentity server;
+    TlsIdentity client;
+    bool established;
+  } cases[] = {{"their own keys", own_key(1), own_key(2), true},
+               {"another server", own_key(3), own_key(2), false},
+               {"a server with a borrowed key", borrowed_key(1), own_key(2), false},
+               {"a server without a key", no_key(), own_key(2), false},
+               {"a client with a borrowed key", own_key(1), borrowed_key(2), false},
+               {"a client without a key", own_key(1), no_key(), false}};
+  for (const auto& [name, server, client, established] : cases) {
+    SCOPED_TRACE(name);
+    SessionPair pair(server, client, test_key(1).id());
+    pair.run_for(1s);
+    for (const QuicSession* side : {pair.server.get(), pair.client.get()}) {
+      EXPECT_EQ(side->established(), established);
+      EXPECT_EQ(side->ending().has_value(), !established);
+    }
+  }
+}
+
+TEST(QuicSession, ItOutlastsALongPromptInSilenceAndNoticesADeadPeer) {
+  SessionPair pair(own_key(1), own_key(2), test_key(1).id());
+  pair.run_for(70s);
+  EXPECT_FALSE(pair.server->ending() || pair.client->ending());
+
+  pair.joined = false;
+  pair.run_for(36s);
+  EXPECT_EQ(pair.server->ending().value().kind, ConnectionError::Kind::TimedOut);
+  EXPECT_EQ(pair.client->ending().value().kind, ConnectionError::Kind::TimedOut);
+}
+
+TEST(Doorkeeper, ARetryTokenHoldsOnlyBrieflyAndForTheAddressThatItWasSentTo) {
+  const Instant now{1h};
+  const SocketAddress home = *SocketAddress::parse("192.0.2.1:4000");
+  const Doorkeeper doorkeeper;
+  const auto client = QuicSession::dial(own_key(2), {}, {}, test::kTestAlpn, now).value();
+  PacketBuffer buffer;
+  const auto first = doorkeeper.read(home, client->write(buffer, now), now);
+  client->receive(doorkeeper.retry(first.value(), now).value(), now);
+  const ByteView second = client->write(buffer, now);
+
+  using enum FirstPacket::Token;
+  EXPECT_EQ(doorkeeper.read(home, second, now + 1s)->token, Valid);
+  EXPECT_EQ(doorkeeper.read(home, second, now + 11s)->token, Invalid);
+  EXPECT_EQ(doorkeeper.read(*SocketAddress::parse("192.0.2.2:4000"), second, now)->token, Invalid);
+  EXPECT_EQ(doorkeeper.read(RelayedAddress{}, second, now)->token, Invalid);
+  EXPECT_EQ(Doorkeeper().read(home, second, now)->token, Invalid);
+  // An answer to less than a full packet could be used to amplify an attack.
+  EXPECT_FALSE(doorkeeper.read(home, second.first(1199), now));
+}
+
+}  // namespace
+}  // namespace velmorak::p2p
