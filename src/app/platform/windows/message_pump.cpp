@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <system_error>
+
+#include "os/windows/win_error.h"
 
 namespace velmorak::app {
 namespace {
@@ -56,7 +57,7 @@ Result<std::unique_ptr<MessagePump>> create_message_pump(std::function<void()> o
   RegisterClassW(&window_class);
   HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 window_class.hInstance, nullptr);
-  if (window == nullptr) return fail("{}", std::system_category().message(GetLastError()));
+  if (window == nullptr) return os::last_failure();
   return std::make_unique<WindowPump>(window, std::move(on_wake));
 }
 
