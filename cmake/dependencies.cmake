@@ -52,7 +52,6 @@ target_link_libraries(boost_asio PUBLIC Threads::Threads "$<$<PLATFORM_ID:Window
 boost_dependency(beast src.hpp)
 target_compile_definitions(boost_beast PUBLIC BOOST_BEAST_SEPARATE_COMPILATION)
 target_link_libraries(boost_beast PUBLIC deps::asio)
-boost_dependency(url src.hpp)
 
 find_package(fmt 9 REQUIRED)
 dependency(fmt fmt::fmt)

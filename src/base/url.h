@@ -22,7 +22,7 @@ struct Url {
 
   static Result<Url> parse(std::string_view text);
 
-  // The URL that a link or a redirect on this one leads to.
+  // Where a redirect from this http or https URL leads. Credentials do not follow it.
   [[nodiscard]] Result<Url> resolve(std::string_view reference) const;
 
   [[nodiscard]] std::uint16_t port_or_default() const;

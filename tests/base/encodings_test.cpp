@@ -40,9 +40,13 @@ TEST(Url, IsNormalisedOrRefused) {
       {"mailto:a@b.example", "mailto:a@b.example"},
       {"https://a.example:65979/", "invalid port number"},
       {"https:///path", "empty host"},
-      {"https://%61.example/", "invalid domain character"},
+      {"https://%61.example/", "invalid host"},
+      {"https://[::1]x/", "invalid host"},
+      {"https://[10.0.0.1]/", "invalid host"},
+      {"https://a.example/../b/./c//../d/..?e/..", "https://a.example/b/c/?e/.."},
       {"https://a.example\\@b.example/", "not an absolute URL"},
       {"https://a.example/ b", "not an absolute URL"},
+      {"https://a.example:.b.example/", "invalid port number"},
       {"a.example/path", "not an absolute URL"},
   };
   for (const auto& [text, expected] : cases) {
@@ -62,6 +66,8 @@ TEST(Url, TellsItsHostFromWhatOnlyLooksLikeOne) {
 TEST(Url, ResolvesRedirects) {
   const Url base = Url::parse("https://a.example/desktop/latest.json").value();
   EXPECT_EQ(base.resolve("../v2/latest.json").value().text, "https://a.example/v2/latest.json");
+  EXPECT_EQ(base.resolve("/x:y?z").value().text, "https://a.example/x:y?z");
+  EXPECT_EQ(base.resolve("?v=2").value().text, "https://a.example/desktop/latest.json?v=2");
   EXPECT_EQ(base.resolve("//b.example").value().text, "https://b.example/");
   EXPECT_EQ(base.resolve("http://a.example/").value().port_or_default(), 80);
   EXPECT_FALSE(base.resolve("\\\\b.example"));
