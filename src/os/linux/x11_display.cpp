@@ -36,6 +36,13 @@ void divert_errors(Display* display, FirstError& first) {
     XESetWireToError(display, code, note_error);
 }
 
+// Xlib expects this to end the process, so it has let go of a lock that the failed call will
+// release once more.
+void note_loss(Display* display, void* lost) {
+  *static_cast<bool*>(lost) = true;
+  LockDisplay(display);
+}
+
 }  // namespace
 
 struct X11Display::State {
@@ -63,8 +70,7 @@ Result<X11Display> X11Display::open() {
     return fail("no X display: cannot open {}", name);
   }
   divert_errors(state->display, state->first_error);
-  XSetIOErrorExitHandler(
-      state->display, [](Display*, void* lost) { *static_cast<bool*>(lost) = true; }, &state->lost);
+  XSetIOErrorExitHandler(state->display, note_loss, &state->lost);
   return X11Display(std::move(state));
 }
 
