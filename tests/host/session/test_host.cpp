@@ -52,11 +52,13 @@ void TestHost::start() {
   tray_ = std::move(tray);
   shared_.emplace(*runtime_, std::move(endpoint), config, nodes, store, std::move(to_tray));
   accepting_ = runtime_->spawn(accept_loop(*shared_));
+  if (relay_mode.relays.empty()) return;
+  runtime_->block_on(runtime_->call([this] { return shared_->endpoint().online(); }));
 }
 
 void TestHost::stop() {
   if (!runtime_) return;
-  runtime_->block_on(shared_->endpoint().close());
+  runtime_->block_on(runtime_->call([this] { return shared_->endpoint().close(); }));
   accepting_.cancel();
   shared_.reset();
   runtime_.reset();
