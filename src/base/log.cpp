@@ -101,6 +101,8 @@ bool Logger::enabled(LogLevel level) const {
 }
 
 void Logger::write(LogLevel level, std::string_view text) const {
+  // spdlog sets itself up on first use, behind a guard that the thread sanitizer cannot see.
+  [[maybe_unused]] static const bool kSetUp = spdlog::default_logger_raw() != nullptr;
   // The rules have already decided, so spdlog's own levels play no part.
   spdlog::info("{:>5} {}: {}", kLevelNames[std::to_underlying(level)], target_,
                escape_controls(text));
