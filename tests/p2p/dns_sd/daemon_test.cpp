@@ -1,10 +1,14 @@
 #include "p2p/dns_sd/daemon.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 
+#include "os/linux/file_descriptor.h"
+#include "p2p/dns_sd/message.h"
 #include "support/network_namespace.h"
 #include "support/temp_folder.h"
+#include "support/wine.h"
 
 namespace velmorak::p2p::dns_sd {
 namespace {
@@ -76,6 +80,57 @@ TEST_F(DnsSdDaemon, WorksOverIpv6Alone) {
   auto events = remote.browse(kType).value();
   EXPECT_THAT(next<ServiceResolved>(events).addresses,
               testing::Contains(IpAddress::parse("fe80::1")));
+}
+
+TEST_F(DnsSdDaemon, BelievesOnlyRespondersOnItsOwnLink) {
+  plug_in("10.0.0.1/24", "10.0.0.2/24");
+  ours_.shell("ip route add default via 10.0.0.2");
+  theirs_.shell("ip address add 192.0.2.9/32 dev lan");
+  const Daemon daemon = start_in(ours_);
+  auto events = daemon.browse(kType).value();
+
+  const auto visit = theirs_.enter();
+  const auto announce = [](const char* instance, const char* ip, std::uint16_t port) {
+    const Name type = *Name::parse(kType);
+    const Name name = *type.child(instance);
+    const Name host = *Name::parse("theirs.local");
+    const Bytes packet = Message{
+        .is_response = true,
+        .answers = {{type, name, 120s},
+                    {name, Srv{.target = host}, 120s},
+                    {name, Txt(), 120s},
+                    {host, *IpAddress::parse(ip),
+                     120s}}}.encode();
+    const sockaddr_in from{AF_INET, htons(port), {inet_addr(ip)}};
+    const sockaddr_in to{AF_INET, htons(kMdnsPort), {inet_addr("10.0.0.1")}};
+    const os::FileDescriptor udp(socket(AF_INET, SOCK_DGRAM, 0));
+    ASSERT_EQ(bind(udp.get(), reinterpret_cast<const sockaddr*>(&from), sizeof(from)), 0);
+    ASSERT_GT(sendto(udp.get(), packet.data(), packet.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof(to)),
+              0);
+  };
+  announce("Beyond a router", "192.0.2.9", kMdnsPort);
+  announce("From another port", "10.0.0.2", 40000);
+  announce("Neighbour", "10.0.0.2", kMdnsPort);
+  EXPECT_EQ(next<ServiceResolved>(events).full_name, "Neighbour." + kType);
+}
+
+TEST_F(DnsSdDaemon, WindowsBuildBrowsesAndAdvertises) {
+  SKIP_WITHOUT_WINDOWS_PROGRAM("dns_sd_peer");
+  plug_in("10.0.0.1/24", "10.0.0.2/24");
+  const Daemon daemon = start_in(ours_);
+  ASSERT_TRUE(daemon.register_service(kService));
+  auto events = daemon.browse("_reply._udp.local.").value();
+
+  const test::Wine wine;
+  const ChildProcess peer(theirs_.command(wine.command("dns_sd_peer")));
+  const auto reply = next<ServiceResolved>(events);
+  EXPECT_EQ(reply.property("saw"), kService.full_name());
+  EXPECT_THAT(reply.addresses, testing::Contains(IpAddress::v4({10, 0, 0, 2})));
+
+  daemon.unregister(kService.full_name());
+  EXPECT_EQ(peer.wait(), 0) << peer.errors();
+  EXPECT_EQ(next<ServiceRemoved>(events).full_name, reply.full_name);
 }
 
 // Avahi, with the message bus through which its tools reach it, and a /run of its own.

@@ -5,6 +5,7 @@
 #include "support/relay_user.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
+#include "support/wine.h"
 
 namespace velmorak::p2p {
 namespace {
@@ -48,6 +49,20 @@ TEST(RelayClient, TrustsTheAuthoritiesOfTheSystem) {
     EXPECT_TRUE(RelayUser({relay.url(), test::new_secret_key(), test::TestAuthority().pem()})
                     .next_status());
   }).join();
+}
+
+TEST(RelayClient, WindowsBuildTalksThroughALinuxRelay) {
+  SKIP_WITHOUT_WINDOWS_PROGRAM("relay_echo");
+  const TestRelay relay;
+  const test::Wine wine;
+  const test::ChildProcess echo(
+      wine.command("relay_echo", {relay.url().text, relay.authority_pem()}));
+  ASSERT_TRUE(echo.wait_for_text(" is connected")) << echo.errors();
+  const auto id = proto::EndpointId::parse(echo.output().substr(0, 64)).value();
+
+  RelayUser user(relay);
+  for (int n = 0; n < 150; ++n) user.send(id, fmt::format("{:1200}", n));
+  for (int n = 0; n < 150; ++n) ASSERT_EQ(user.next_packet().packet, fmt::format("{:1200}", n));
 }
 
 }  // namespace
