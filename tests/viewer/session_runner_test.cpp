@@ -113,13 +113,13 @@ TEST_F(Runner, TellsBeingShutOutFromASessionThatEnded) {
 }
 
 TEST_F(Runner, HearsWhoTookOverAlthoughTheHostClosesAtOnce) {
-  // Typing meanwhile lets a write be the first to find the connection gone.
-  for (const int keys : {0, 10, 100, 3000}) {
-    ScriptedHost taken;
+  // A write that the host holds back is the first to find the connection gone.
+  for (const int pastes : {0, 100}) {
+    ScriptedHost taken({.stream_receive_window = 1024});
     ASSERT_NO_FATAL_FAILURE(get_admitted(taken));
-    for (int i = 0; i < keys; ++i) viewer.send(Key{});
+    for (int i = 0; i < pastes; ++i) viewer.send(Text{std::string(60'000, 'x')});
     taken.say({ControlTakenOver{"Tablet"}}, Then::Close);
-    EXPECT_EQ(end(), "Tablet took over that computer.") << keys;
+    EXPECT_EQ(end(), "Tablet took over that computer.") << pastes;
   }
 }
 
