@@ -45,7 +45,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     -Wno-restrict -Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow
     -Wno-stringop-overread -Wno-free-nonheap-object)
 else()
-  list(APPEND VELMORAK_WARNINGS -Wshadow)
+  # Clang objects to what libstdc++ 12 does inside its own stable_sort.
+  list(APPEND VELMORAK_WARNINGS -Wshadow -Wno-deprecated-declarations)
 endif()
 if(VELMORAK_SANITIZERS STREQUAL "thread")
   # Asio uses fences, which the thread sanitizer does not model.

@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/host_lists.h"
 #include "app/page/page_channel.h"
 #include "app/page/request.h"
+#include "app/play_thread.h"
 #include "app/run_statistics.h"
 #include "app/session_handle.h"
 #include "app/user_event.h"
@@ -48,7 +48,7 @@ class AppState {
   // A development run's stand-in for a session.
   struct Playback {
     std::unique_ptr<KeysThread> keys;
-    std::jthread player;
+    PlayThread player;
   };
 
   void on(const event::LanHosts& event);

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/start_up.h"
 #include "base/build_settings.h"
+#include "os/console.h"
 #include "os/environment.h"
 
 namespace velmorak::app {
@@ -14,12 +15,12 @@ namespace {
 
 int app_main(const std::vector<std::string>& arguments) {
   if (arguments.size() == 1 && (arguments[0] == "--version" || arguments[0] == "-V")) {
-    std::puts(fmt::format("velmorak-app {}", build_settings::kVersion).c_str());
+    os::write_standard_output(fmt::format("velmorak-app {}\n", build_settings::kVersion));
     return 0;
   }
   const auto options = parse_command_line(arguments);
   if (!options) {
-    std::fputs((usage_text() + "\n").c_str(), stderr);
+    os::write_standard_error(usage_text() + "\n");
     return 1;
   }
 

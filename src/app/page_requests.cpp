@@ -3,7 +3,6 @@
 #include "app/app_log.h"
 #include "app/app_state.h"
 #include "app/fixture.h"
-#include "app/play_thread.h"
 #include "base/thread.h"
 
 namespace velmorak::app {
@@ -71,7 +70,7 @@ void AppState::start_fixture_session(const std::string& name,
     kAppLog.info("keys: to the host {}", proto::Message(key));
   };
   playback_.emplace(start_keys(proto::Os::MacOs, log_key),
-                    spawn_play_thread(*play_units_, services_.send_user_event));
+                    PlayThread(*play_units_, services_.send_user_event));
 }
 
 void AppState::on(const request::ConfirmPairCode&) {
