@@ -8,6 +8,7 @@
 #include "app/page/page_files.h"
 #include "app/platform/data_folders.h"
 #include "app/platform/desktop.h"
+#include "app/platform/event_loop.h"
 #include "app/update/update_check.h"
 #include "os/environment.h"
 #include "os/file.h"
@@ -100,9 +101,8 @@ Result<int> run_window(const CommandLine& options, PlayUnits play_units, bool ow
 
   ASSIGN_OR_RETURN(const auto view_options, web_view_options(options));
   const auto listener = owns_lock ? create_handover_window(send_user_event) : std::nullopt;
-  ASSIGN_OR_RETURN(web_view, create_web_view(view_options,
-                                             page_handlers(send_user_event, start, open_in_browser),
-                                             loop->proxy()));
+  ASSIGN_OR_RETURN(web_view, create_web_view(view_options, page_handlers(send_user_event, start,
+                                                                         open_in_browser)));
 
   ASSIGN_OR_RETURN(auto hosts, host_lists(options.fixture));
   std::unique_ptr<viewer::LanBrowse> browse;

@@ -1,6 +1,7 @@
 #include "app/page/asset_server.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/page/page_files.h"
 

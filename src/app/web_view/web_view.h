@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/platform/event_loop.h"
 #include "app/platform/native_window.h"
 #include "base/result.h"
 
@@ -85,6 +84,6 @@ bool ensure_webview2_runtime();
 
 // Opens the window and starts loading the page. Called on the UI thread, before the loop runs.
 Result<std::unique_ptr<WebView>> create_web_view(const WebViewOptions& options,
-                                                 WebViewHandlers handlers, EventLoop::Proxy loop);
+                                                 WebViewHandlers handlers);
 
 }  // namespace velmorak::app

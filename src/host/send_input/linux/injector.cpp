@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/text.h"
-#include "host/send_input/linux/key_codes.h"
+#include "common/linux/key_codes.h"
 #include "host/send_input/linux/typist.h"
 #include "os/linux/x11_display.h"
 
@@ -57,7 +57,7 @@ class XTestDevices {
   void play(input_op::HWheel wheel) { turn(horizontal_, wheel.delta); }
 
   void play(input_op::KeyScan stroke) {
-    const auto code = x11_key_code(stroke.key);
+    const auto code = common::x11_key_code(stroke.key);
     if (code) XTestFakeKeyEvent(x(), *code, stroke.down, CurrentTime);
   }
 
@@ -67,7 +67,7 @@ class XTestDevices {
 
   void play(input_op::UnassignedTap) {
     for (const bool down : {true, false}) {
-      XTestFakeKeyEvent(x(), kUnassignedKeyCode, down, CurrentTime);
+      XTestFakeKeyEvent(x(), common::kUnassignedKeyCode, down, CurrentTime);
     }
   }
 

@@ -7,7 +7,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "host/send_input/linux/key_codes.h"
+#include "common/linux/key_codes.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -63,7 +63,7 @@ Layout read_layout(Display* display, unsigned group) {
 
   for (const bool shifted : {false, true}) {
     const unsigned state = XkbBuildCoreState(shifted ? ShiftMask : 0, group);
-    for (unsigned code = kUnassignedKeyCode + 1; code <= map->max_key_code; ++code) {
+    for (unsigned code = common::kUnassignedKeyCode + 1; code <= map->max_key_code; ++code) {
       // A key that is being held cannot be struck.
       if (down[code / 8] & (1 << code % 8)) continue;
       const auto key = static_cast<KeyCode>(code);

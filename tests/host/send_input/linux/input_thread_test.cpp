@@ -7,9 +7,9 @@
 
 #include "base/text.h"
 #include "common/key_table.h"
+#include "common/linux/key_codes.h"
 #include "host/send_input/injector.h"
 #include "host/send_input/keys.h"
-#include "host/send_input/linux/key_codes.h"
 #include "support/input_recorder.h"
 #include "support/log_capture.h"
 
@@ -139,9 +139,9 @@ TEST(KeyCodes, EveryScanCodeOfTheKeyTableHasAKeyOfItsOwn) {
   for (std::uint16_t usage = 0; usage < 0x100; ++usage) {
     const auto key = common::hid_usage_to_scancode(usage);
     if (!key) continue;
-    ASSERT_TRUE(x11_key_code(*key)) << usage;
+    ASSERT_TRUE(common::x11_key_code(*key)) << usage;
     scan_codes.emplace(key->code, key->extended);
-    key_codes.insert(*x11_key_code(*key));
+    key_codes.insert(*common::x11_key_code(*key));
   }
   EXPECT_EQ(key_codes.size(), scan_codes.size());
 }

@@ -1,11 +1,11 @@
-#include "host/send_input/linux/key_codes.h"
+#include "common/linux/key_codes.h"
 
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <span>
 
-namespace velmorak::host {
+namespace velmorak::common {
 namespace {
 
 struct KernelKey {
@@ -35,7 +35,7 @@ std::optional<unsigned> look_up(std::span<const KernelKey> keys, std::uint8_t sc
 }
 
 // The kernel numbers the keys of the first PC keyboards by their scan codes.
-std::optional<unsigned> kernel_key_code(ScanKey key) {
+std::optional<unsigned> kernel_key_code(ScanCode key) {
   if (key.extended) return look_up(kExtendedKeys, key.code);
   if (key.code <= KEY_F12) return key.code;
   if (kF13Scan <= key.code && key.code <= kF23Scan) return KEY_F13 + (key.code - kF13Scan);
@@ -44,9 +44,9 @@ std::optional<unsigned> kernel_key_code(ScanKey key) {
 
 }  // namespace
 
-std::optional<unsigned> x11_key_code(ScanKey key) {
+std::optional<unsigned> x11_key_code(ScanCode key) {
   const auto code = kernel_key_code(key);
   return code ? std::optional(kUnassignedKeyCode + *code) : std::nullopt;
 }
 
-}  // namespace velmorak::host
+}  // namespace velmorak::common

@@ -2,14 +2,14 @@
 
 #include <optional>
 
-#include "host/send_input/input_op.h"
+#include "common/key_table.h"
 
-namespace velmorak::host {
+namespace velmorak::common {
 
 // The first key code of an X server, which no key has.
 inline constexpr unsigned kUnassignedKeyCode = 8;
 
 // The X key code at a scan code's place on the keyboard.
-[[nodiscard]] std::optional<unsigned> x11_key_code(ScanKey key);
+[[nodiscard]] std::optional<unsigned> x11_key_code(ScanCode key);
 
-}  // namespace velmorak::host
+}  // namespace velmorak::common
