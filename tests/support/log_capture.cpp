@@ -31,10 +31,9 @@ LogCapture::~LogCapture() { std::erase(spdlog::default_logger()->sinks(), sink_)
 
 std::string LogCapture::text() const { return sink_->text(); }
 
-int LogCapture::count(std::string_view part) const {
-  const std::string all = text();
+int occurrences(std::string_view text, std::string_view part) {
   int found = 0;
-  for (auto at = all.find(part); at != all.npos; at = all.find(part, at + part.size())) ++found;
+  for (auto at = text.find(part); at != text.npos; at = text.find(part, at + part.size())) ++found;
   return found;
 }
 

@@ -6,6 +6,8 @@
 
 namespace velmorak::test {
 
+int occurrences(std::string_view text, std::string_view part);
+
 // Keeps what is logged, from any thread, while it lives. Make it before the threads that log, and
 // end them first. A line reads " INFO target: message field=value".
 class LogCapture {
@@ -17,7 +19,7 @@ class LogCapture {
 
   std::string text() const;
   bool contains(std::string_view part) const { return text().contains(part); }
-  int count(std::string_view part) const;
+  int count(std::string_view part) const { return occurrences(text(), part); }
 
  private:
   class Sink;

@@ -26,6 +26,9 @@ class Wine {
   // Runs a program such as "velmorak-host". Pass it through VirtualDisplay::command for a screen.
   Command command(std::string_view program, const std::vector<std::string>& arguments = {}) const;
 
+  // Before the first program starts.
+  void set_dpi(int dpi) const;
+
   // Where APPDATA and LOCALAPPDATA are, seen from Linux.
   std::filesystem::path app_data() const;
   std::filesystem::path local_app_data() const;

@@ -55,7 +55,7 @@ struct X11Display::State {
   bool lost = false;
 };
 
-Result<X11Display> X11Display::open() {
+Result<X11Display> X11Display::open(const char* name) {
   static std::once_flag prepared;
   std::call_once(prepared, [] {
     XInitThreads();
@@ -63,11 +63,11 @@ Result<X11Display> X11Display::open() {
   });
 
   auto state = std::make_unique<State>();
-  state->display = XOpenDisplay(nullptr);
+  state->display = XOpenDisplay(name);
   if (!state->display) {
-    const std::string_view name = XDisplayName(nullptr);
-    if (name.empty()) return fail("no X display: DISPLAY is not set");
-    return fail("no X display: cannot open {}", name);
+    const std::string_view tried = XDisplayName(name);
+    if (tried.empty()) return fail("no X display: DISPLAY is not set");
+    return fail("no X display: cannot open {}", tried);
   }
   divert_errors(state->display, state->first_error);
   XSetIOErrorExitHandler(state->display, note_loss, &state->lost);

@@ -13,8 +13,8 @@ namespace velmorak::os {
 // a request is refused or the server goes away; on this connection both are failures to ask about.
 class X11Display {
  public:
-  // Connects to the display that DISPLAY names.
-  static Result<X11Display> open();
+  // Connects to the display of that name, or else to the one that DISPLAY names.
+  static Result<X11Display> open(const char* name = nullptr);
 
   X11Display(X11Display&&) noexcept;
   X11Display& operator=(X11Display&&) noexcept;

@@ -1,5 +1,7 @@
 #include "support/wine.h"
 
+#include <fstream>
+
 namespace velmorak::test {
 namespace {
 
@@ -31,6 +33,11 @@ Command Wine::command(std::string_view program, const std::vector<std::string>& 
                   {{"WINEPREFIX", prefix_.path()}, {"WINEDEBUG", "-all"}}};
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
   return command;
+}
+
+void Wine::set_dpi(int dpi) const {
+  std::ofstream(prefix_ / "user.reg", std::ios::app)
+      << "\n[Control Panel\\\\Desktop]\n\"LogPixels\"=dword:" << std::hex << dpi << "\n";
 }
 
 fs::path Wine::app_data() const { return profile_in(prefix_.path()) / "AppData/Roaming"; }

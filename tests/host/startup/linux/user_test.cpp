@@ -1,0 +1,157 @@
+#include "host/startup/linux/each_build.h"
+#include "proto/pairing_link.h"
+#include "support/rgb_image.h"
+#include "support/test_viewer.h"
+
+namespace velmorak::host {
+namespace {
+
+using test::HostPc;
+using test::TestViewer;
+using Button = HostPc::Button;
+using MenuItem = HostPc::MenuItem;
+using Page = HostPc::Page;
+namespace output = viewer::output;
+
+void ask_by_code(TestViewer& viewer, const HostPc& pc) {
+  viewer.pair_by_code(pc.loopback_address());
+  ASSERT_TRUE(viewer.next<output::PairCode>());
+  viewer.confirm_code();
+  pc.window(Page::CodePrompt);
+}
+
+void pair_by_code(TestViewer& viewer, const HostPc& pc) {
+  ask_by_code(viewer, pc);
+  pc.allow();
+  ASSERT_TRUE(viewer.next<output::Displays>());
+  ASSERT_TRUE(pc.window_closes());
+}
+
+bool is_turned_away(TestViewer& viewer) {
+  return !viewer.next<output::Displays>() && viewer.wait_for_end().has_value();
+}
+
+class HostUser : public EachBuild {};
+RUN_FOR_EACH_BUILD(HostUser);
+
+TEST_P(HostUser, ScansTheQrCodeAllowsTheDeviceAndSeesTheSecondPage) {
+  HostPc pc({.build = GetParam(), .height = 1000, .dpi = 144, .spanish = true});
+  pc.start({});
+  const std::string link = pc.read_link();
+  EXPECT_TRUE(pc.logs("onboarding started lang=Es"));
+
+  TestViewer viewer("Ana's phone");
+  viewer.pair_by_link(link);
+  pc.window(Page::LinkPrompt);
+  pc.allow();
+  EXPECT_TRUE(viewer.next<output::Paired>());
+  EXPECT_TRUE(pc.logs("status=\"Connected: Ana's phone\""));
+
+  constexpr std::uint32_t kBadgeFill = 0xE4F2E7;
+  EXPECT_TRUE(test::wait_until([&] {
+    const auto page = pc.window(Page::Onboarding);
+    return screenshot_of(pc.display()).shows(page.x + 58, page.y + 69, kBadgeFill);
+  }));
+  pc.click(Button::GetStarted);
+  EXPECT_TRUE(pc.window_closes());
+  EXPECT_FALSE(pc.log().contains(proto::parse_pairing_link(link)->token));
+
+  pc.choose(MenuItem::Quit);
+  EXPECT_EQ(pc.process().wait(), 0);
+  EXPECT_EQ(viewer.wait_for_end().value().error().kind, viewer::SessionError::Kind::Closed);
+  EXPECT_FALSE(pc.log().contains("timed out"));
+
+  pc.start({});
+  viewer.connect(pc.loopback_address());
+  EXPECT_TRUE(viewer.next<output::Displays>());
+  EXPECT_FALSE(pc.log().contains("pairing window open"));
+}
+
+TEST_P(HostUser, AdmitsADeviceOnlyWithADeliberateAllow) {
+  HostPc pc({.build = GetParam()});
+  pc.start();
+  TestViewer viewer;
+
+  ask_by_code(viewer, pc);
+  pc.click(Button::Deny);
+  EXPECT_TRUE(is_turned_away(viewer));
+  ASSERT_TRUE(pc.window_closes());
+
+  ask_by_code(viewer, pc);
+  pc.press("Tab");
+  pc.press("Return");
+  EXPECT_TRUE(pc.logs("decision=Deny", 2));
+  EXPECT_TRUE(is_turned_away(viewer));
+  ASSERT_TRUE(pc.window_closes());
+
+  // The prompt cannot be older than the request, however slow this machine is.
+  const Instant asked = Clock::now();
+  ask_by_code(viewer, pc);
+  pc.allow();
+  EXPECT_GE(Clock::now() - asked, 1s);
+  EXPECT_TRUE(viewer.next<output::Displays>());
+}
+
+TEST_P(HostUser, TurnsRequestsOffAndForgetsDevices) {
+  HostPc pc({.build = GetParam()});
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+
+  pc.choose(MenuItem::PairingSwitch);
+  EXPECT_TRUE(pc.logs("pair requests from the local network allowed=false"));
+  EXPECT_TRUE(exists(pc.data_folder() / "pair-requests.off"));
+
+  pc.choose(MenuItem::ForgetAll);
+  pc.answer_question(false);
+  viewer.connect(pc.loopback_address());
+  EXPECT_TRUE(viewer.next<output::Displays>());
+
+  pc.choose(MenuItem::ForgetAll);
+  pc.answer_question(true);
+  EXPECT_TRUE(viewer.wait_for_end());
+  viewer.pair_by_code(pc.loopback_address());
+  EXPECT_TRUE(is_turned_away(viewer));
+  EXPECT_TRUE(pc.logs("Disabled"));
+}
+
+TEST_P(HostUser, CopiesALinkThatEndsWithItsWindow) {
+  HostPc pc({.build = GetParam()});
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+  const auto paste = [&] {
+    return run(pc.display().command({{"xclip", "-selection", "clipboard", "-out"}})).output;
+  };
+
+  pc.choose(MenuItem::Pair);
+  const std::string link = pc.read_link();
+  pc.click(Button::CopyLink);
+  EXPECT_TRUE(test::wait_until([&] { return paste() == link; }));
+
+  pc.close_window();
+  EXPECT_TRUE(test::wait_until([&] { return paste().empty(); }));
+  TestViewer late;
+  late.pair_by_link(link);
+  EXPECT_TRUE(is_turned_away(late));
+}
+
+TEST(LinuxHostUser, IsTheOnlyOneToSeeTheQrCode) {
+  HostPc pc;
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+  pc.choose(MenuItem::Pair);
+  pc.read_link();
+  const auto invite = pc.window(Page::Invite);
+
+  // A new session begins with a picture of the screen as it is now.
+  viewer.connect(pc.loopback_address());
+  const auto streamed =
+      test::last_picture_of(text_of(viewer.next<output::VideoFrame>().value().data));
+  EXPECT_TRUE(screenshot_of(pc.display()).shows(invite.x + 8, invite.y + 200, 0xFFFFFF));
+  EXPECT_TRUE(streamed.shows(invite.x + 8, invite.y + 200, 0x000000));
+}
+
+}  // namespace
+}  // namespace velmorak::host
