@@ -57,6 +57,8 @@ Result<SharedImage> SharedImage::create(os::X11Display& connection, Size size) {
   if (!state->image || !is_bgra(*state->image)) return fail("the X screen is not in 24-bit colour");
 
   RETURN_IF_ERROR(state->map_segment());
+  // An error from before, about a window that was gone when it was asked for, is not ours.
+  std::ignore = connection.sync();
   XShmAttach(display, &state->segment);
   RETURN_IF_ERROR(connection.sync());
   state->attached = true;
