@@ -52,9 +52,8 @@ TEST_P(HostStart, ADamagedDeviceListIsSurvivedButADamagedIdentityIsNot) {
   test::set_file_contents(pc.data_folder() / "approved-devices.json", "damaged");
   pc.start();
   EXPECT_TRUE(pc.logs("approved devices unreadable, starting with none"));
-  pc.process().send_signal(SIGINT);
+  pc.choose(HostPc::MenuItem::Quit);
   EXPECT_EQ(pc.process().wait(), 0);
-  EXPECT_TRUE(pc.logs("Ctrl+C") && pc.logs("stopping"));
 
   test::set_file_contents(pc.data_folder() / "secret-key.bin", "damaged");
   const auto failed = run(pc.command());
@@ -97,13 +96,37 @@ TEST_P(HostStart, NeighboursSeeItWithItsSwitchUntilItQuits) {
   next_where([](auto* found) { return !found; });
 }
 
-TEST(LinuxHost, EndsInOrderOnSigterm) {
-  HostPc pc;
+// Only a process with a console hears Ctrl+C, so this marks a copy as a console program.
+std::filesystem::path console_copy(const std::filesystem::path& program,
+                                   const test::TempFolder& folder) {
+  constexpr std::size_t kSubsystemInPeHeader = 92;
+  constexpr char kConsoleSubsystem = 3;
+  std::string image = test::file_contents(program);
+  image.at(image.find(std::string_view("PE\0\0", 4)) + kSubsystemInPeHeader) = kConsoleSubsystem;
+  test::set_file_contents(folder / "console-host.exe", image);
+  return folder / "console-host.exe";
+}
+
+TEST_P(HostStart, CtrlCClosesTheWindowAndEndsItInOrder) {
+  const test::TempFolder folder;
+  test::HostPcOptions options{.build = GetParam()};
+  if (options.build == test::Build::Windows) {
+    options.program = console_copy(test::windows_program_path("velmorak-host"), folder);
+  }
+  HostPc pc(options);
   pc.start({});
-  ASSERT_TRUE(pc.logs("pairing window open"));
+  pc.window(HostPc::Page::Onboarding);
+  pc.process().send_signal(SIGINT);
+  EXPECT_EQ(pc.process().wait(), 0);
+  EXPECT_TRUE(pc.logs("Ctrl+C") && pc.logs("onboarding_skipped") && pc.logs("stopping"));
+}
+
+TEST(LinuxHost, TakesSigtermForCtrlC) {
+  HostPc pc;
+  pc.start();
   pc.process().send_signal(SIGTERM);
   EXPECT_EQ(pc.process().wait(), 0);
-  EXPECT_TRUE(pc.logs("onboarding_skipped") && pc.logs("stopping"));
+  EXPECT_TRUE(pc.logs("stopping"));
 }
 
 TEST(LinuxHost, SaysSoWhenThereIsNoDisplayOrNoPlaceForItsLog) {

@@ -112,7 +112,7 @@ TEST_P(HostUser, TurnsRequestsOffAndForgetsDevices) {
   EXPECT_TRUE(viewer.wait_for_end());
   viewer.pair_by_code(pc.loopback_address());
   EXPECT_TRUE(is_turned_away(viewer));
-  EXPECT_TRUE(pc.logs("Disabled"));
+  EXPECT_TRUE(pc.logs("unknown peer, no pairing offer or request"));
 }
 
 TEST_P(HostUser, CopiesALinkThatEndsWithItsWindow) {
