@@ -167,6 +167,22 @@ TEST_F(AdmittedViewer, ForgottenBeforeItsHelloIsAStranger) {
   EXPECT_TRUE(logged("hello from an unpaired device"));
 }
 
+// The tray forgets devices on a thread of its own, so a session may act before it has heard.
+TEST_F(AdmittedViewer, HasNoSayFromTheMomentItIsForgotten) {
+  HostShared& shared = host_.shared();
+  const SessionId session = shared.next_session_id();
+  const std::string node = describe(viewer_.id());
+  host_.approve(viewer_.id());
+  ASSERT_TRUE(shared.record_connection(session, node, "Laptop"));
+
+  shared.forget_all();
+  EXPECT_FALSE(shared.record_connection(session, node, "Laptop"));
+  shared.forward_input(session, Inject{Key{}, true});
+  shared.set_paused(session, true);
+  EXPECT_EQ(host_.input(), "ReleaseAll");
+  EXPECT_TRUE(host_.shows("Ready"));
+}
+
 TEST_F(AdmittedViewer, LeavesNoKeyDownAndNoCaptureRunningHoweverItEnds) {
   host_.config.time_limits.send = 500ms;
   host_.start();

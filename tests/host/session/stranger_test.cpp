@@ -1,5 +1,3 @@
-#include <list>
-
 #include "host/session/host_fixture.h"
 #include "proto/frame.h"
 
@@ -40,28 +38,30 @@ TEST_F(Stranger, IsNotListenedToWithoutAWayToPair) {
   EXPECT_FALSE(log_.contains("disconnected"));
 }
 
-// Far more connections than the gate has places, so this also shows that the permits come back.
 TEST_F(Stranger, IsClosedForEveryMessageOutOfItsPlace) {
-  std::uint8_t machine = 0;
-  for (const proto::Message& message : one_of_each(proto::Message())) {
-    const std::string_view kind = proto::type_name(message);
-    SCOPED_TRACE(kind);
-    const std::string event = fmt::format("unpaired peer sent this, closing kind={}\n", kind);
-    ScriptedViewer stranger(++machine);
-    const auto expect_closed = [&](const Script& script, std::string_view ending) {
-      const int before = log_.count(event);
-      stranger.connect(host_.addr(), with_demands(script));
-      EXPECT_EQ(stranger.ending(), ending);
-      EXPECT_EQ(log_.count(event), before + 1);
-    };
+  const auto expect_closed = [&](const Script& script, std::string_view ending) {
+    const std::string event =
+        fmt::format("unpaired peer sent this, closing kind={}\n", proto::type_name(script.back()));
+    const int before = log_.count(event);
+    viewer_.connect(host_.addr(), with_demands(script));
+    EXPECT_EQ(viewer_.ending(), ending) << event;
+    EXPECT_EQ(log_.count(event), before + 1) << event;
+  };
+  const Script messages = one_of_each(proto::Message());
 
+  // Far more connections than the gate has places, so their permits must come back.
+  for (const proto::Message& message : messages) {
+    const std::string_view kind = proto::type_name(message);
     if (kind != "Hello") expect_closed({message}, "closed 0");
     if (kind != "Pair" && kind != "PairRequest") expect_closed({hello(), message}, "closed 0");
-    if (kind != "PairNonce") {
-      expect_closed({hello(), pair_request(stranger), message}, "PairNonce closed 0");
-    }
   }
-  EXPECT_FALSE(host_.has_prompt());
+
+  for (const proto::Message& message : messages) {
+    if (std::holds_alternative<proto::PairNonce>(message)) continue;
+    host_.start();  // Or the pair gate would stop the fourth request.
+    expect_closed({hello(), pair_request(viewer_), message}, "PairNonce closed 0");
+    EXPECT_FALSE(host_.has_prompt());
+  }
 }
 
 TEST_F(Stranger, CannotPassForAnApprovedDeviceOrForTheHost) {
@@ -121,44 +121,6 @@ TEST_F(Crowd, DeadlineClosesWhoeverStallsButNobodyWhoIsAdmittedOrWaitsForTheUser
   confirmation.answer.send(PairingAnswer::Allow);
   invited.expect<proto::Hello>();
   invited.expect<proto::Paired>();
-}
-
-TEST_F(Crowd, OfStrangersDisturbsNeitherARunningSessionNorItsReturn) {
-  admit(viewer_);
-  viewer_.send({proto::SelectDisplay{1}});
-  viewer_.next_frame();
-
-  std::list<ScriptedViewer> waiting;
-  for (std::uint8_t machine = 10; machine < 14; ++machine) {
-    waiting.emplace_back(machine).connect(host_.addr(), {hello()});
-    ASSERT_TRUE(logged("hello from an unpaired device", static_cast<int>(waiting.size())));
-  }
-
-  std::atomic<int> attempts = 0;
-  std::vector<std::jthread> flood;
-  for (std::uint8_t machine = 20; machine < 40; ++machine) {
-    flood.emplace_back([&, machine] {
-      ScriptedViewer stranger(machine);
-      for (int i = 0; i < 5; ++i, ++attempts) {
-        if (!stranger.dial(host_.addr())) continue;
-        stranger.send({hello(), proto::Key{}});
-        EXPECT_EQ(stranger.ending(), "closed 1");
-      }
-    });
-  }
-  do {
-    viewer_.send({proto::RequestKeyframe{}});
-    viewer_.next_frame();
-    viewer_.ping();
-  } while (attempts < 50);
-  admit(viewer_);
-  flood.clear();
-  EXPECT_EQ(host_.input(), "ReleaseAll");
-
-  waiting.pop_front();
-  ASSERT_TRUE(logged("disconnected", 2));
-  ScriptedViewer newcomer(2);
-  ask(newcomer);
 }
 
 TEST_F(Crowd, StrangerGetsOneConnectionAtATime) {

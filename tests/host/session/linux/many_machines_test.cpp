@@ -1,12 +1,55 @@
+#include <list>
+
 #include "host/session/host_fixture.h"
 #include "os/random.h"
 #include "support/network_namespace.h"
 #include "support/test_relay.h"
 
+// Wine sends from 127.0.0.1 whichever loopback address is bound, and has no network namespaces.
+
 namespace velmorak::host {
 namespace {
 
+using Flood = HostFixture;
 using RelayedViewer = HostFixture;
+
+TEST_F(Flood, OfStrangersDisturbsNeitherARunningSessionNorItsReturn) {
+  admit(viewer_);
+  viewer_.send({proto::SelectDisplay{1}});
+  viewer_.next_frame();
+
+  std::list<ScriptedViewer> waiting;
+  for (std::uint8_t machine = 10; machine < 14; ++machine) {
+    waiting.emplace_back(machine).connect(host_.addr(), {hello()});
+    ASSERT_TRUE(logged("hello from an unpaired device", static_cast<int>(waiting.size())));
+  }
+
+  std::atomic<int> attempts = 0;
+  std::vector<std::jthread> flood;
+  for (std::uint8_t machine = 20; machine < 40; ++machine) {
+    flood.emplace_back([&, machine] {
+      ScriptedViewer stranger(machine);
+      for (int i = 0; i < 5; ++i, ++attempts) {
+        if (!stranger.dial(host_.addr())) continue;
+        stranger.send({hello(), proto::Key{}});
+        EXPECT_EQ(stranger.ending(), "closed 1");
+      }
+    });
+  }
+  do {
+    viewer_.send({proto::RequestKeyframe{}});
+    viewer_.next_frame();
+    viewer_.ping();
+  } while (attempts < 50);
+  admit(viewer_);
+  flood.clear();
+  EXPECT_EQ(host_.input(), "ReleaseAll");
+
+  waiting.pop_front();
+  ASSERT_TRUE(logged("disconnected", 2));
+  ScriptedViewer newcomer(2);
+  ask(newcomer);
+}
 
 // The host's socket is on loopback, so from another machine only the relay leads to it.
 TEST_F(RelayedViewer, IsNeverLocalButPairsByLinkAndComesBack) {
