@@ -10,6 +10,9 @@ namespace {
 
 constexpr Logger kLog{"velmorak_p2p::connection"};
 
+// Then other tasks, and the acknowledgements, get their turn.
+constexpr std::size_t kBytesPerTurn = 64 << 10;
+
 // Together these end a close within 1.5 s, even when the peer is gone.
 constexpr Duration kDeliveryLimit = 1s;
 constexpr int kFarewells = 3;
@@ -55,6 +58,7 @@ void ConnectionState::receive_path_packet(const TransportAddress& source, ByteVi
   paths_->receive(source, *message, now);
   if (paths_->selected() != before) {
     kLog.debug("path changed", field("from", before), field("to", paths_->selected()));
+    session_->on_path_change();
     repeat_last_packets();
   }
   send_soon();
@@ -149,11 +153,11 @@ void ConnectionState::run() {
 // What a transport has no room for stays in the session, where the application can see it pile up.
 void ConnectionState::send_quic_packets(Instant now) {
   const TransportAddress* only_route = route();
-  const std::size_t limit = session_->burst_size();
+
   PacketBuffer buffer;
   Bytes& last = last_packets_[bursts_ % last_packets_.size()];
   std::size_t sent = 0;
-  while (sent < limit && (!only_route || transports_.has_room(*only_route))) {
+  while (sent < kBytesPerTurn && (!only_route || transports_.has_room(*only_route))) {
     const ByteView packet = session_->write(buffer, now);
     if (packet.empty()) break;
     send(packet);
@@ -162,9 +166,8 @@ void ConnectionState::send_quic_packets(Instant now) {
   }
   if (sent == 0) return;
   ++bursts_;
-  session_->end_burst(now);
   if (paths_) paths_->note_traffic(now);
-  if (sent >= limit) send_soon();
+  if (sent >= kBytesPerTurn) send_soon();
 }
 
 void ConnectionState::send_path_messages(Instant now) {

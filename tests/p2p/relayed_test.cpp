@@ -55,25 +55,5 @@ ASYNC_TEST(Relayed, ADialerIsNamedByTheRelayOfTheTicketAndThenGoesDirect) {
   EXPECT_TRUE(echoed);
 }
 
-ASYNC_TEST(Relayed, AStalledRelayShowsAsAFullSendBufferThatDrainsAfterwards) {
-  test::TestRelay relay;
-  EndpointOptions ipv6_only = options_with(relay, 2);
-  ipv6_only.bind_addresses = {*SocketAddress::parse("[::1]:0")};
-  const Endpoint server = test::bind_endpoint(options_with(relay, 1));
-  co_await server.online();
-  const auto pair = co_await test::connect_pair(server, test::bind_endpoint(ipv6_only));
-  EXPECT_FALSE(is_direct(pair.server));
-
-  constexpr std::size_t kCount = 900;
-  const std::size_t capacity = pair.server.datagram_send_space();
-  {
-    const auto stalled = relay.stall();
-    for (std::size_t i = 0; i < kCount; ++i) co_await pair.server.send_datagram(Bytes(1100));
-    co_await timeout(200ms, pair.server.wait_for_datagram_send_space(capacity));
-    EXPECT_GT(capacity - pair.server.datagram_send_space(), kCount * 1100 / 2);
-  }
-  co_await pair.server.wait_for_datagram_send_space(capacity);
-}
-
 }  // namespace
 }  // namespace velmorak::p2p

@@ -19,7 +19,7 @@ struct SessionPair {
 
   void run_for(Duration duration) {
     for (const Instant end = now + duration; now < end;) {
-      while (pass(*server, *client) | pass(*client, *server)) now += 1ms;
+      while (pass(*server, *client) | pass(*client, *server)) now += 10us;
       now = std::max(now, std::min({server->expiry(), client->expiry(), end}));
     }
   }
@@ -28,7 +28,6 @@ struct SessionPair {
     from.on_expiry(now);
     p2p::PacketBuffer buffer;
     const ByteView packet = from.write(buffer, now);
-    from.end_burst(now);
     if (joined && !packet.empty()) to.receive(packet, now);
     if (joined && !from.farewell().empty()) to.receive(from.farewell(), now);
     return !packet.empty();

@@ -57,6 +57,22 @@ TEST(QuicSession, ItOutlastsALongPromptInSilenceAndNoticesADeadPeer) {
   EXPECT_EQ(pair.client->ending().value().kind, ConnectionError::Kind::TimedOut);
 }
 
+// This fails when a version of ngtcp2 lets its own congestion window back in.
+TEST(QuicSession, AKeyFrameWaitsForNoAcknowledgementButASilentPathStopsTheNext) {
+  SessionPair pair(own_key(1), own_key(2), test_key(1).id());
+  pair.run_for(20s);
+  pair.joined = false;
+  DatagramQueue& queue = pair.server->outgoing_datagrams();
+  for (int frame = 0; frame < 10; ++frame) {
+    for (int i = 0; i < 182; ++i) queue.push(Bytes(1100));
+    pair.run_for(40ms);
+    if (frame == 0) {
+      EXPECT_TRUE(queue.empty());
+    }
+  }
+  EXPECT_FALSE(queue.empty());
+}
+
 TEST(Doorkeeper, ARetryTokenHoldsOnlyBrieflyAndForTheAddressThatItWasSentTo) {
   const Instant now{1h};
   const SocketAddress home = *SocketAddress::parse("192.0.2.1:4000");

@@ -127,7 +127,8 @@ class MulticastSockets::Socket : public std::enable_shared_from_this<Socket> {
   const MulticastSockets& owner_;
   udp::socket socket_{current_io_context()};
   std::map<InterfaceIndex, IpAddress> joined_;
-  std::array<std::uint8_t, kLargestMessage> packet_;
+  // Room for anything that UDP can carry: on Windows, Asio does not survive a packet cut short.
+  std::array<std::uint8_t, 64 << 10> packet_;
   udp::endpoint sender_;
 };
 

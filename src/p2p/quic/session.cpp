@@ -13,6 +13,9 @@ constexpr std::size_t kDatagramHeaderSize = 3;
 // A packet's flags, longest packet number and authentication tag.
 constexpr std::size_t kPacketOverhead = 1 + 4 + 16;
 
+// The pacer is woken no more often, so that datagrams leave a few at a time.
+constexpr Duration kPacingStep = 500us;
+
 Duration from_ngtcp2(ngtcp2_duration duration) { return std::chrono::nanoseconds(duration); }
 
 std::string alert_text(std::uint8_t alert) {
@@ -36,31 +39,36 @@ ConnectionError reason_given_by_peer(const ngtcp2_ccerr& close) {
 
 void QuicSession::receive(ByteView packet, Instant now) {
   if (ending_) return;
+  received_at_ = now;
   const int status =
       ngtcp2_conn_read_pkt(connection_.get(), ngtcp2_conn_get_path(connection_.get()), nullptr,
                            packet.data(), packet.size(), to_ngtcp2(now));
-  if (status != 0) on_error(status, now);
+  if (status != 0) return on_error(status, now);
+  pacer_.adjust(now);
 }
 
 void QuicSession::on_expiry(Instant now) {
   if (expiry() > now) return;
+  resume_at_ = Instant::max();
   const int status = ngtcp2_conn_handle_expiry(connection_.get(), to_ngtcp2(now));
   if (status != 0) on_error(status, now);
 }
 
 Instant QuicSession::expiry() const {
-  const ngtcp2_tstamp expiry = ending_ ? UINT64_MAX : ngtcp2_conn_get_expiry(connection_.get());
-  return expiry >= to_ngtcp2(Instant::max()) ? Instant::max() : Instant(from_ngtcp2(expiry));
+  if (ending_) return Instant::max();
+  const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(connection_.get());
+  return Instant(from_ngtcp2(std::min(expiry, to_ngtcp2(resume_at_))));
 }
 
-// Stream data goes first, so that a backlog of video never holds up a control message.
+// Stream data goes first and is not paced, so that a backlog of video never holds up a control
+// message.
 ByteView QuicSession::write(PacketBuffer& buffer, Instant now) {
   if (ending_) return {};
   ngtcp2_ssize size = 0;
   do {
     if (const auto piece = streams_->next_unsent()) {
       size = add_stream_data(*piece, buffer, now);
-    } else if (!outgoing_datagrams_.empty()) {
+    } else if (may_send_datagram(now)) {
       size = add_datagram(buffer, now);
     } else {
       size = ngtcp2_conn_write_pkt(connection_.get(), nullptr, nullptr, buffer.data(),
@@ -89,22 +97,29 @@ ngtcp2_ssize QuicSession::add_stream_data(const Streams::Unsent& piece, PacketBu
   return size;
 }
 
+bool QuicSession::may_send_datagram(Instant now) {
+  if (outgoing_datagrams_.empty()) return false;
+  if (pacer_.ready_at() > now) {
+    resume_at_ = std::max(pacer_.ready_at(), now + kPacingStep);
+    return false;
+  }
+  const ngtcp2_conn_info path = statistics();
+  const Duration shortest_rtt = from_ngtcp2(std::min(path.min_rtt, path.smoothed_rtt));
+  return path.bytes_in_flight < pacer_.window(shortest_rtt);
+}
+
 ngtcp2_ssize QuicSession::add_datagram(PacketBuffer& buffer, Instant now) {
   const Bytes& datagram = outgoing_datagrams_.front();
   int taken = 0;
-  const ngtcp2_ssize size = ngtcp2_conn_write_datagram(
-      connection_.get(), nullptr, nullptr, buffer.data(), buffer.size(), &taken,
-      NGTCP2_WRITE_DATAGRAM_FLAG_MORE, 0, datagram.data(), datagram.size(), to_ngtcp2(now));
-  if (taken) outgoing_datagrams_.pop();
+  const ngtcp2_ssize size =
+      ngtcp2_conn_write_datagram(connection_.get(), nullptr, nullptr, buffer.data(), buffer.size(),
+                                 &taken, NGTCP2_WRITE_DATAGRAM_FLAG_MORE, pacer_.next_id(),
+                                 datagram.data(), datagram.size(), to_ngtcp2(now));
+  if (taken) {
+    const std::size_t sent = outgoing_datagrams_.pop().size();
+    pacer_.on_sent(sent, !outgoing_datagrams_.empty(), now);
+  }
   return size;
-}
-
-std::size_t QuicSession::burst_size() const {
-  return ngtcp2_conn_get_send_quantum(connection_.get());
-}
-
-void QuicSession::end_burst(Instant now) {
-  ngtcp2_conn_update_pkt_tx_time(connection_.get(), to_ngtcp2(now));
 }
 
 void QuicSession::close(std::uint64_t code, Instant now) {
@@ -157,11 +172,13 @@ ConnectionTag QuicSession::peer_tag() const {
   return tag_of(*ngtcp2_conn_get_dcid(connection_.get()));
 }
 
-Duration QuicSession::rtt() const {
+ngtcp2_conn_info QuicSession::statistics() const {
   ngtcp2_conn_info info;
   ngtcp2_conn_get_conn_info(connection_.get(), &info);
-  return from_ngtcp2(info.smoothed_rtt);
+  return info;
 }
+
+Duration QuicSession::rtt() const { return from_ngtcp2(statistics().smoothed_rtt); }
 
 Duration QuicSession::probe_timeout() const {
   return from_ngtcp2(ngtcp2_conn_get_pto(connection_.get()));

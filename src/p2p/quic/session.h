@@ -8,6 +8,7 @@
 #include "p2p/endpoint.h"
 #include "p2p/quic/datagram_queue.h"
 #include "p2p/quic/first_packet.h"
+#include "p2p/quic/pacer.h"
 #include "p2p/quic/packet.h"
 #include "p2p/quic/streams.h"
 #include "p2p/quic/tls.h"
@@ -39,11 +40,9 @@ class QuicSession {
   void on_expiry(Instant now);
   [[nodiscard]] Instant expiry() const;
 
-  // The next packet, or no bytes when there is none to send now. A burst is at most `burst_size`
-  // bytes of them, followed by `end_burst`.
+  // The next packet, or no bytes when there is none to send now.
   ByteView write(PacketBuffer& buffer, Instant now);
-  [[nodiscard]] std::size_t burst_size() const;
-  void end_burst(Instant now);
+  void on_path_change() { pacer_.on_path_change(); }
 
   void close(std::uint64_t code, Instant now);
 
@@ -77,8 +76,10 @@ class QuicSession {
   bool on_handshake_completed();
 
   ngtcp2_ssize add_stream_data(const Streams::Unsent& piece, PacketBuffer& buffer, Instant now);
+  bool may_send_datagram(Instant now);
   ngtcp2_ssize add_datagram(PacketBuffer& buffer, Instant now);
 
+  [[nodiscard]] ngtcp2_conn_info statistics() const;
   void on_error(int status, Instant now);
   void end(ConnectionError reason, const ngtcp2_ccerr& code, Instant now);
 
@@ -89,6 +90,11 @@ class QuicSession {
   std::optional<Streams> streams_;
   DatagramQueue outgoing_datagrams_;
   DatagramQueue incoming_datagrams_;
+  Pacer pacer_;
+  // Set while datagrams wait for the pacer.
+  Instant resume_at_ = Instant::max();
+  // The time of the packet that is being read.
+  Instant received_at_;
   News news_;
   bool established_ = false;
   std::optional<ConnectionError> ending_;

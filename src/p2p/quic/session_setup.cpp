@@ -11,6 +11,7 @@ namespace {
 
 // Until it is measured. A lost first packet is sent again after three times this.
 constexpr Duration kAssumedRtt = 100ms;
+constexpr std::size_t kLargestWindow = 4 << 20;
 
 ngtcp2_settings settings_for(const TransportConfig& config, Instant now) {
   ngtcp2_settings settings;
@@ -18,8 +19,14 @@ ngtcp2_settings settings_for(const TransportConfig& config, Instant now) {
   settings.initial_ts = to_ngtcp2(now);
   settings.initial_rtt = to_ngtcp2(kAssumedRtt);
   settings.handshake_timeout = to_ngtcp2(config.idle_timeout);
-  settings.cc_algo = NGTCP2_CC_ALGO_BBR;
   settings.no_pmtud = 1;
+  // None of ngtcp2's congestion controllers suits video: under 1 % loss they fall seconds behind,
+  // and after a quiet spell they send a key frame unpaced. The Pacer takes their place. They cannot
+  // be switched off, but their window is never below two packets of the size that they are told
+  // here. The real size is that of the buffer that they write into.
+  settings.cc_algo = NGTCP2_CC_ALGO_RENO;
+  settings.max_tx_udp_payload_size = kLargestWindow / 2;
+  settings.no_tx_udp_payload_size_shaping = 1;
   return settings;
 }
 
@@ -184,6 +191,10 @@ ngtcp2_callbacks QuicSession::callbacks() {
                         void* self) {
     session_of(self).incoming_datagrams_.push(Bytes(bytes, bytes + size));
     session_of(self).news_.datagrams = true;
+    return 0;
+  };
+  on.ack_datagram = [](ngtcp2_conn*, std::uint64_t id, void* self) {
+    session_of(self).pacer_.on_acknowledged(id, session_of(self).received_at_);
     return 0;
   };
   return on;

@@ -6,8 +6,9 @@ namespace velmorak::p2p {
 
 namespace {
 
-// However much room a peer offers, we hold no more than this for one stream.
-constexpr std::size_t kSendBuffer = 1 << 20;
+// However much room a peer offers, a stream has no more than this under way. Streams are for
+// control messages, so this small fixed window is all the congestion control that they get.
+constexpr std::size_t kSendBuffer = 64 << 10;
 
 std::unexpected<ConnectionError> stream_ended() {
   return std::unexpected(ConnectionError{ConnectionError::Kind::StreamEnded});

@@ -18,7 +18,9 @@ using boost::system::error_code;
 
 // Room for several key frames, which arrive as one burst each.
 constexpr int kSystemBufferSize = 4 << 20;
-constexpr std::size_t kLargestPacket = 2048;
+// Anything that UDP can carry. Windows reports a packet that was cut short both at once and through
+// the completion port, and Asio does not survive hearing of it twice.
+constexpr std::size_t kLargestPacket = 64 << 10;
 // Other tasks get a turn after so many packets.
 constexpr int kReceiveBatch = 64;
 // A batch must fit into one UDP payload.
@@ -89,7 +91,7 @@ class UdpSocket::State : public std::enable_shared_from_this<State> {
     Bytes packet;
   };
 
-  // An error concerns one packet, an oversized one for example, and never ends the loop.
+  // An error concerns one packet and never ends the loop.
   void receive() {
     socket_.async_receive_from(asio::buffer(received_), source_,
                                [self = shared_from_this()](error_code error, std::size_t size) {

@@ -1,5 +1,4 @@
-#include <gtest/gtest.h>
-
+#include "p2p/async_test.h"
 #include "p2p/linux/world.h"
 
 namespace velmorak::p2p {
@@ -103,6 +102,28 @@ TEST(NetworkChange, AHostThatRestartsOnANewPortIsReachedByItsOldTicket) {
   ASSERT_TRUE(viewer.dial(old_ticket));
   EXPECT_TRUE(both_take(Route::Direct, host, viewer));
   EXPECT_TRUE(viewer.is_echoed());
+}
+
+// Wine cannot show this, as it leaves the size of a socket's buffer to Linux.
+ASYNC_TEST(NetworkChange, AStalledRelayShowsAsAFullSendBufferThatDrainsAfterwards) {
+  test::TestRelay relay;
+  EndpointOptions ipv4_only = test::loopback_options(1);
+  EndpointOptions ipv6_only = test::loopback_options(2);
+  ipv6_only.bind_addresses = {*SocketAddress::parse("[::1]:0")};
+  ipv4_only.relay_mode = ipv6_only.relay_mode = {{{relay.url()}}, relay.authority_pem()};
+  const Endpoint server = test::bind_endpoint(ipv4_only);
+  co_await server.online();
+  const auto pair = co_await test::connect_pair(server, test::bind_endpoint(ipv6_only));
+
+  constexpr std::size_t kCount = 900;
+  const std::size_t capacity = pair.server.datagram_send_space();
+  {
+    const auto stalled = relay.stall();
+    for (std::size_t i = 0; i < kCount; ++i) co_await pair.server.send_datagram(Bytes(1100));
+    co_await timeout(300ms, pair.server.wait_for_datagram_send_space(capacity));
+    EXPECT_GT(capacity - pair.server.datagram_send_space(), kCount * 1100 / 2);
+  }
+  co_await pair.server.wait_for_datagram_send_space(capacity);
 }
 
 }  // namespace
