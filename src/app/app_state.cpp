@@ -46,7 +46,9 @@ void AppState::on(const event::PageMessage& event) {
 
 void AppState::on_video_taken(std::string_view time) {
   const auto handed_micros = parse_digits(time);
-  if (handed_micros && page_.backlog().taken(*handed_micros) && session_) {
+  if (!handed_micros) return;
+  kAppLog.debug("page: has taken the video up to {}", *handed_micros);
+  if (page_.backlog().taken(*handed_micros) && session_) {
     session_->send_session_command(viewer::command::Send{proto::RequestKeyframe{}});
   }
 }
