@@ -141,8 +141,7 @@ TEST_F(Pipeline, TheNoticeOfAFailedCaptureKeepsOnlyADisplayThatHasStreamed) {
 
 TEST_F(Pipeline, AClosedConnectionStopsTheVideoWithANotice) {
   connect([](FrameSink& sink) {
-    for (; !sink.stopped(); std::this_thread::sleep_for(1ms))
-      sink.enqueue_frame(Bytes(100'000), 0, true);
+    for (; !sink.stopped(); std::this_thread::sleep_for(1ms)) sink.enqueue_frame({1}, 0, true);
   });
   start();
   receive();
