@@ -2,6 +2,9 @@
 
 #include <libyuv/scale_argb.h>
 
+#include <bit>
+#include <cstring>
+
 // libyuv scales, but its conversion from RGB knows only BT.601.
 
 namespace velmorak::host {
@@ -26,27 +29,34 @@ constexpr Weights kLuma{4064, 40254, 11966, 16};
 constexpr Weights kCb{28784, -22188, -6596, 128};
 constexpr Weights kCr{-2639, -26145, 28784, 128};
 
-// Written for the compiler to vectorise.
+// As 0x..RRGGBB. Whole pixels vectorise much better than their bytes do.
+std::uint32_t pixel_at(const std::uint8_t* row, std::size_t x) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint32_t pixel;
+  std::memcpy(&pixel, row + x * kPixelSize, kPixelSize);
+  return pixel;
+}
+
+std::uint8_t luma_of(std::uint32_t pixel) {
+  return kLuma.apply(pixel & 0xFF, pixel >> 8 & 0xFF, pixel >> 16 & 0xFF);
+}
+
+// The loader picks the clone, too early for code that the thread sanitizer has instrumented.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void convert_two_rows(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
                       std::size_t width, std::uint8_t* __restrict luma,
                       std::uint8_t* __restrict cb, std::uint8_t* __restrict cr) {
-  for (std::size_t x = 0; x < width; ++x) {
-    const std::size_t at = x * kPixelSize;
-    luma[x] = kLuma.apply(top[at], top[at + 1], top[at + 2]);
-  }
-  for (std::size_t x = 0; x < width; ++x) {
-    const std::size_t at = x * kPixelSize;
-    luma[width + x] = kLuma.apply(bottom[at], bottom[at + 1], bottom[at + 2]);
-  }
+  for (std::size_t x = 0; x < width; ++x) luma[x] = luma_of(pixel_at(top, x));
+  for (std::size_t x = 0; x < width; ++x) luma[width + x] = luma_of(pixel_at(bottom, x));
   for (std::size_t x = 0; x < width / 2; ++x) {
-    const auto sum_of_four = [&](std::size_t channel) {
-      const std::size_t at = 2 * x * kPixelSize + channel;
-      return top[at] + top[at + kPixelSize] + bottom[at] + bottom[at + kPixelSize];
+    const auto sum_of_four = [&](std::uint32_t mask) {
+      return (pixel_at(top, 2 * x) & mask) + (pixel_at(top, 2 * x + 1) & mask) +
+             (pixel_at(bottom, 2 * x) & mask) + (pixel_at(bottom, 2 * x + 1) & mask);
     };
-    const int b = sum_of_four(0), g = sum_of_four(1), r = sum_of_four(2);
+    const std::uint32_t red_and_blue = sum_of_four(0xFF00FF);
+    const int b = red_and_blue & 0xFFFF, g = sum_of_four(0xFF00) >> 8, r = red_and_blue >> 16;
     cb[x] = kCb.apply<2>(b, g, r);
     cr[x] = kCr.apply<2>(b, g, r);
   }
