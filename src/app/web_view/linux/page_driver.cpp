@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "app/web_view/document_scripts.h"
+#include "app/web_view/web_view_log.h"
 #include "base/base64.h"
-#include "base/log.h"
 
 namespace velmorak::app {
 namespace {
-
-constexpr Logger kLog{"velmorak_app::web_view"};
 
 constexpr std::string_view kBinding = "postToProgram";
 
@@ -71,10 +69,10 @@ void PageDriver::run() {
   while (const auto received = pipe_.receive()) {
     const auto message = json::parse(*received);
     if (!message) {
-      kLog.warn("a message of the browser's: {}", message.error());
+      kWebViewLog.warn("a message of the browser's: {}", message.error());
     } else if (const auto refusal = text(member(*message, "error"), "message"); !refusal.empty()) {
       // Usual for whatever was under way when a document went.
-      kLog.debug("the browser refused a command: {}", refusal);
+      kWebViewLog.debug("the browser refused a command: {}", refusal);
     } else if (const auto from = text(*message, "sessionId"); from.empty() || from == session_) {
       on_event(text(*message, "method"), member(*message, "params"));
     }
@@ -111,7 +109,7 @@ void PageDriver::on_event(std::string_view method, const json::Value& event) {
   } else if (method == "Page.windowOpen") {
     handlers_.on_new_window(text(event, "url"));
   } else if (method == "Inspector.targetCrashed") {
-    kLog.warn("the page's process ended; loading the page again");
+    kWebViewLog.warn("the page's process ended; loading the page again");
     load_page();
   } else if (method == "Target.attachedToTarget") {
     on_attached(event);

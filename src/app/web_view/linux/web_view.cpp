@@ -7,14 +7,12 @@
 #include "app/web_view/linux/browser_process.h"
 #include "app/web_view/linux/browser_window.h"
 #include "app/web_view/linux/page_driver.h"
-#include "base/log.h"
+#include "app/web_view/web_view_log.h"
 #include "base/thread.h"
 #include "os/linux/system_error.h"
 
 namespace velmorak::app {
 namespace {
-
-constexpr Logger kLog{"velmorak_app::web_view"};
 
 constexpr auto kWindowLimit = 60s;
 
@@ -68,7 +66,7 @@ class ChromiumView final : public WebView {
 
 bool ensure_webview2_runtime() {
   const auto browser = find_browser();
-  if (!browser) kLog.error("{}", browser.error());
+  if (!browser) kWebViewLog.error("{}", browser.error());
   return browser.has_value();
 }
 
