@@ -244,6 +244,12 @@ TEST_F(Tray, WithoutADataFolderTheSwitchStillHoldsForThisRun) {
   EXPECT_EQ(ui->menu().at(6).checked, false);
 }
 
+TEST_F(Tray, AMissingViewerProgramIsLogged) {
+  start_later_run();
+  ui->run_command(MenuCommand::OpenViewer, now);
+  EXPECT_TRUE(log.contains("open Fenwiq: ") && log.contains("velmorak-app"));
+}
+
 TEST(Onboarding, TellsRoughlyHowLongPairingTook) {
   const std::pair<Duration, std::string> cases[] = {
       {29'999ms, "<30"}, {30s, "<60"}, {179s, "<180"}, {180s, "more"}};

@@ -20,6 +20,17 @@ Size size_of(const GObjectPtr<PangoLayout>& layout) {
   return size;
 }
 
+// Our sizes are fractions of a pixel, at which rounded advances look uneven.
+void space_letters_exactly(PangoContext* context) {
+  const cairo_font_options_t* desktops = pango_cairo_context_get_font_options(context);
+  cairo_font_options_t* options =
+      desktops ? cairo_font_options_copy(desktops) : cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
 void trace_rounded(cairo_t* cairo, Rect area, double radius) {
   constexpr double kQuarter = std::numbers::pi / 2;
   cairo_new_sub_path(cairo);
@@ -33,6 +44,7 @@ void trace_rounded(cairo_t* cairo, Rect area, double radius) {
 }  // namespace
 
 UiFonts::UiFonts(GtkWidget* window, Scale px) : context_(gtk_widget_create_pango_context(window)) {
+  space_letters_exactly(context_.get());
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
     const FontStyle& style = kFontStyles[i];
     fonts_[i].reset(

@@ -73,6 +73,7 @@ class GtkDesktop final : public Desktop {
                                            std::string(question).c_str()));
     gtk_window_set_title(GTK_WINDOW(question_.get()), kProductName);
     gtk_window_set_position(GTK_WINDOW(question_.get()), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(question_.get()), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(question_.get()), GTK_RESPONSE_NO);
     on_signal(question_.get(), "response", [this, on_yes](gint response) {
       if (response == GTK_RESPONSE_YES) on_yes();

@@ -3,7 +3,6 @@
 // Needs the types of windows.h.
 #include <shellapi.h>
 
-#include <algorithm>
 #include <atomic>
 
 #include "host/shell_log.h"
@@ -99,9 +98,11 @@ class Win32Desktop final : public Desktop {
   }
 
   void confirm(std::string_view question, std::function<void()> on_yes) override {
+    // The box would otherwise open right behind the pairing window, which is topmost.
+    const UINT layer = pairing_window_.is_open() ? MB_TOPMOST : 0;
     const int answer =
         MessageBoxW(window_, os::to_wide(question).c_str(), os::to_wide(kProductName).c_str(),
-                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND);
+                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND | layer);
     if (answer == IDYES) on_yes();
   }
 

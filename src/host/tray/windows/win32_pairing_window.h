@@ -25,6 +25,8 @@ class Win32PairingWindow final : public PairingWindow {
   Result<> copy_secret(std::string_view text) override { return clipboard_.copy(window_, text); }
   Result<> clear_copied_secret() override { return clipboard_.clear(); }
 
+  [[nodiscard]] bool is_open() const { return window_ != nullptr; }
+
   // Gives the window the keys of a dialog. True when the message is used up.
   bool route_key(MSG& message);
 

@@ -31,6 +31,14 @@ bool is_turned_away(TestViewer& viewer) {
   return !viewer.next<output::Displays>() && viewer.wait_for_end().has_value();
 }
 
+// Nothing when no answer comes, as happens when the clipboard's owner goes away meanwhile.
+std::optional<std::string> paste(const HostPc& pc) {
+  const test::ChildProcess xclip(
+      pc.display().command({{"xclip", "-selection", "clipboard", "-out"}}));
+  if (!xclip.wait(2s)) return std::nullopt;
+  return xclip.output();
+}
+
 class HostUser : public EachBuild {};
 RUN_FOR_EACH_BUILD(HostUser);
 
@@ -120,20 +128,34 @@ TEST_P(HostUser, CopiesALinkThatEndsWithItsWindow) {
   pc.start();
   TestViewer viewer;
   pair_by_code(viewer, pc);
-  const auto paste = [&] {
-    return run(pc.display().command({{"xclip", "-selection", "clipboard", "-out"}})).output;
-  };
 
   pc.choose(MenuItem::Pair);
   const std::string link = pc.read_link();
   pc.click(Button::CopyLink);
-  EXPECT_TRUE(test::wait_until([&] { return paste() == link; }));
+  EXPECT_TRUE(test::wait_until([&] { return paste(pc) == link; }));
 
   pc.close_window();
-  EXPECT_TRUE(test::wait_until([&] { return paste().empty(); }));
+  EXPECT_TRUE(test::wait_until([&] { return paste(pc) == ""; }));
   TestViewer late;
   late.pair_by_link(link);
   EXPECT_TRUE(is_turned_away(late));
+}
+
+TEST(LinuxHostUser, KeepsWhatWasCopiedAfterTheLink) {
+  HostPc pc;
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+  pc.choose(MenuItem::Pair);
+  pc.click(Button::CopyLink);
+  ASSERT_TRUE(pc.logs("invite link copied"));
+
+  const test::ChildProcess editor(
+      pc.display().command({{"sh", "-c", "printf other | xclip -selection clipboard -quiet"}}));
+  ASSERT_TRUE(test::wait_until([&] { return paste(pc) == "other"; }));
+  pc.close_window();
+  ASSERT_TRUE(pc.window_closes());
+  EXPECT_TRUE(test::wait_until([&] { return paste(pc) == "other"; }));
 }
 
 TEST(LinuxHostUser, IsTheOnlyOneToSeeTheQrCode) {
