@@ -70,6 +70,8 @@ void PageDriver::run() {
     const auto message = json::parse(*received);
     if (!message) {
       kWebViewLog.warn("a message of the browser's: {}", message.error());
+    } else if (set_up_id_ && number(*message, "id") == *set_up_id_) {
+      load_page();
     } else if (const auto refusal = text(member(*message, "error"), "message"); !refusal.empty()) {
       // Usual for whatever was under way when a document went.
       kWebViewLog.debug("the browser refused a command: {}", refusal);
@@ -184,17 +186,20 @@ void PageDriver::set_up_page() {
   for (const std::string& script : scripts_) {
     command(session_, "Page.addScriptToEvaluateOnNewDocument", {{"source", script}});
   }
-  command(session_, "Runtime.runIfWaitingForDebugger");
-  load_page();
+  // The commands above are for the page's process, and a navigation is for the browser's, where it
+  // could overtake them. So it waits for this one's answer.
+  set_up_id_ = command(session_, "Runtime.runIfWaitingForDebugger");
 }
 
 void PageDriver::load_page() { command(session_, "Page.navigate", {{"url", page_url_}}); }
 
-void PageDriver::command(std::string_view session, std::string_view method,
-                         json::Object parameters) {
-  json::Object message{{"id", ++last_id_}, {"method", method}, {"params", std::move(parameters)}};
+std::int32_t PageDriver::command(std::string_view session, std::string_view method,
+                                 json::Object parameters) {
+  const std::int32_t id = ++last_id_;
+  json::Object message{{"id", id}, {"method", method}, {"params", std::move(parameters)}};
   if (!session.empty()) message.push_back({"sessionId", session});
   pipe_.send({.head = json::write(std::move(message))});
+  return id;
 }
 
 }  // namespace velmorak::app

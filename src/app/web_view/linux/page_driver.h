@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@
 namespace velmorak::app {
 
 // Makes a web view of the browser's first window, through the DevTools protocol: it answers the
-// page's requests, carries its messages and closes every other window. No command's answer is
-// waited for. `post_json` is for any thread, and the rest for the thread that reads the pipe.
+// page's requests, carries its messages and closes every other window.
+// `post_json` is for any thread, and the rest for the thread that reads the pipe.
 class PageDriver {
  public:
   PageDriver(DevToolsPipe& pipe, const WebViewOptions& options, WebViewHandlers handlers);
@@ -41,8 +42,9 @@ class PageDriver {
 
   void set_up_page();
   void load_page();
-  // To the browser itself when there is no session.
-  void command(std::string_view session, std::string_view method, json::Object parameters = {});
+  // To the browser itself when there is no session. Returns the id that its answer will carry.
+  std::int32_t command(std::string_view session, std::string_view method,
+                       json::Object parameters = {});
 
   DevToolsPipe& pipe_;
   const WebViewHandlers handlers_;
@@ -50,6 +52,7 @@ class PageDriver {
   const std::string page_url_;
 
   std::string session_;
+  std::optional<std::int32_t> set_up_id_;
   // The window's id as a target, and also that of its top frame.
   std::string frame_;
   // Empty until the page has first taken the place of the window's empty document.
