@@ -6,9 +6,10 @@ include(GoogleTest)
 # Runs a command with a network, processes and data folders of its own; an .exe under Wine.
 set(VELMORAK_SANDBOX ${PROJECT_SOURCE_DIR}/tests/support/sandbox)
 
-# The GoogleTest program <name>_test, labelled with its folder under tests/. TIMEOUT is in seconds.
+# The GoogleTest program <name>_test, labelled with its folder under tests/. TIMEOUT is in seconds;
+# PROCESSORS is how many cores CTest sets aside for each of its tests.
 function(velmorak_test name)
-  _velmorak_parse("" TIMEOUT)
+  _velmorak_parse("" "TIMEOUT;PROCESSORS")
   if(NOT sources)
     return()
   endif()
@@ -24,6 +25,9 @@ function(velmorak_test name)
     set(arg_TIMEOUT 180)
   endif()
   set(properties LABELS ${label} TIMEOUT ${arg_TIMEOUT})
+  if(arg_PROCESSORS)
+    list(APPEND properties PROCESSORS ${arg_PROCESSORS})
+  endif()
 
   if(WIN32)
     # Wine takes seconds to start, so the whole program is one entry.

@@ -5,7 +5,7 @@
 #include "os/linux/x11_display.h"
 
 // Last, because of its macros.
-#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace velmorak::test {
 namespace {
@@ -39,9 +39,9 @@ void add_if_visible(Display* display, Window window, std::vector<VisibleWindow>&
                       .height = facts.height};
   Window child = 0;
   XTranslateCoordinates(display, window, facts.root, 0, 0, &found.x, &found.y, &child);
-  if (char* title = nullptr; XFetchName(display, window, &title)) {
-    found.title = title;
-    XFree(title);
+  if (XTextProperty title{}; XGetWMName(display, window, &title)) {
+    found.title.assign(reinterpret_cast<const char*>(title.value), title.nitems);
+    XFree(title.value);
   }
   windows.push_back(found);
 }
