@@ -25,7 +25,7 @@ class ConnectionState {
   };
 
   struct Callbacks {
-    PathFinder::OwnAddresses own_addresses;
+    PathFinder::AddressSource own_addresses;
     // The connection has sent its last packet. This may destroy it.
     std::function<void(const ConnectionState&)> on_gone;
   };

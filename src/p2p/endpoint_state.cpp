@@ -35,7 +35,7 @@ EndpointState::EndpointState(EndpointOptions options, TlsIdentity identity)
                        [this] {
                          for (const auto& [tag, connection] : connections_) connection->send_soon();
                        },
-                   .on_relays_changed = [this] { on_relays_changed(); }}),
+                   .on_relay_connected = [this] { on_relay_connected(); }}),
       own_addresses_(transports_,
                      {.discover = [this](SocketAddress server) { return discover(*this, server); },
                       .on_change = [this] { on_network_change(); }}) {}
@@ -123,7 +123,7 @@ void EndpointState::on_first_packet(const TransportAddress& source, ByteView pac
   changed_.notify();
 }
 
-void EndpointState::on_relays_changed() {
+void EndpointState::on_relay_connected() {
   own_addresses_.discover();
   on_network_change();
   changed_.notify();

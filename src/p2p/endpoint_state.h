@@ -45,7 +45,7 @@ class EndpointState {
   [[nodiscard]] const proto::EndpointId& id() const { return options_.secret_key.id(); }
   [[nodiscard]] bool closing() const { return closing_; }
   [[nodiscard]] bool closed() const { return closing_ && connections_.empty(); }
-  // Notified of an incoming connection, a change of the home relay and the steps of closing.
+  // Notified of an incoming connection, a relay that has connected and the steps of closing.
   [[nodiscard]] const Notifier& changed() const { return changed_; }
   Transports& transports() { return transports_; }
   OwnAddresses& own_addresses() { return own_addresses_; }
@@ -53,7 +53,7 @@ class EndpointState {
  private:
   void on_packet(const TransportAddress& source, ByteView packet);
   void on_first_packet(const TransportAddress& source, ByteView packet);
-  void on_relays_changed();
+  void on_relay_connected();
   void on_network_change();
   void on_gone(const ConnectionState& connection);
 

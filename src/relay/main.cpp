@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/runtime.h"
 #include "os/file.h"
+#include "p2p/address_discovery.h"
 #include "relay/options.h"
 #include "relay/server.h"
 
@@ -52,6 +53,19 @@ sigset_t block_stop_signals() {
   return signals;
 }
 
+// As it does for TCP, [::] stands for both families.
+Result<p2p::AddressDiscoveryServer> start_discovery(const IpAddress& ip) {
+  constexpr std::uint16_t kPort = p2p::RelayConfig::kAddressDiscoveryPort;
+  std::vector<SocketAddress> addresses{{ip, kPort}};
+  if (ip.is_v6() && ip.is_unspecified()) addresses.push_back({IpAddress(), kPort});
+  auto discovery = p2p::AddressDiscoveryServer::bind(std::move(addresses));
+  if (!discovery) return fail("no address discovery: {}", discovery.error());
+  for (const SocketAddress& bound : discovery->bound_sockets()) {
+    kLog.info("address discovery on UDP {}", bound);
+  }
+  return discovery;
+}
+
 Result<> serve_until_stopped(Options options) {
   start_log({{"", options.verbose ? LogLevel::Debug : LogLevel::Info}});
   ASSIGN_OR_RETURN(const auto credentials, load_credentials(options));
@@ -62,11 +76,17 @@ Result<> serve_until_stopped(Options options) {
   ASSIGN_OR_RETURN(Server server, runtime.call([&] {
     return Server::start({options.listen, credentials, options.limits});
   }));
-  kLog.info("listening on {}", server.address());
-
-  int received = 0;
-  sigwait(&stop_signals, &received);
+  // A thread of its own keeps a flood of handshakes from delaying the forwarding.
+  Runtime discovery_runtime("discovery");
+  auto discovery = discovery_runtime.call([&] { return start_discovery(options.listen.ip); });
+  if (discovery) {
+    kLog.info("listening on {}", server.address());
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    discovery_runtime.call([&] { const auto stopping = *std::move(discovery); });
+  }
   runtime.call([&] { const Server stopping = std::move(server); });
+  RETURN_IF_ERROR(std::move(discovery));
   kLog.info("stopped");
   return {};
 }

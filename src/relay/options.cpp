@@ -65,7 +65,8 @@ std::string usage() {
   return fmt::format(
       R"(usage: velmorak-relay --listen ADDRESS:PORT --cert FILE --key FILE [OPTION...]
 
-Forwards encrypted packets between computers that cannot reach each other directly.
+Forwards encrypted packets between computers that cannot reach each other directly, and tells
+them on UDP port 7842 of the same address how they look from outside.
 
   --listen ADDRESS:PORT  where to accept connections; [::]:443 takes IPv6 and IPv4
   --cert FILE            the certificate chain in PEM, the relay's own certificate first

@@ -75,8 +75,8 @@ ASYNC_TEST(Endpoint, ADialerHearsOfARefusalHoweverItIsMade) {
       [](Incoming incoming) { std::move(incoming).refuse(); }, [](Incoming) {},
       [](Incoming incoming) { std::move(incoming).retry(); },  // A second retry is one too many.
       [](Incoming incoming) { const auto cancelled = std::move(incoming).accept(); }};
-  const Endpoint server = endpoint(1);
   for (const auto decide : ways) {
+    const Endpoint server = endpoint(1);
     std::optional<ConnectionResult<Connection>> dialed;
     const Job dialing = spawn(dial_into(endpoint(2), server.addr(), dialed));
     for (bool decided = false; !decided;) {

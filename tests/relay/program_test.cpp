@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <signal.h>
 
+#include "base/runtime.h"
 #include "support/child_process.h"
+#include "support/endpoints.h"
+#include "support/network_namespace.h"
 #include "support/paths.h"
 #include "support/relay_user.h"
 #include "support/temp_folder.h"
@@ -43,6 +46,31 @@ TEST_F(RelayProgram, RelaysBetweenBothFamiliesUntilItIsToldToStop) {
   relay.send_signal(SIGTERM);
   EXPECT_EQ(relay.wait(), 0) << relay.errors();
   EXPECT_FALSE(v6.next_status());
+}
+
+TEST_F(RelayProgram, TellsAnEndpointTheAddressThatItsPacketsComeFrom) {
+  const test::NetworkNamespace machine;
+  const auto visit = machine.enter();
+  const test::ChildProcess relay(command("--listen [::]:4443 --cert cert --key key"));
+  ASSERT_TRUE(relay.wait_for_text("listening on")) << relay.errors();
+  const test::Finished second = test::run(command("--listen [::]:4444 --cert cert --key key"));
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_THAT(second.errors, testing::HasSubstr("no address discovery: cannot bind [::]:7842"));
+
+  // With another address, the endpoint does not list loopback of its own accord.
+  machine.shell("ip address add 192.0.2.1/32 dev lo");
+  Runtime runtime;
+  std::optional endpoint = runtime.call([&] {
+    return test::bind_endpoint({.secret_key = test::test_key(1),
+                                .relay_mode = {{{{"https://127.0.0.1:4443/"}}}, authority_.pem()}});
+  });
+  EXPECT_TRUE(test::wait_until([&] {
+    return runtime.call([&] {
+      const auto port = endpoint->bound_sockets().front().port;
+      return endpoint->addr().direct.contains({IpAddress::v4({127, 0, 0, 1}), port});
+    });
+  }));
+  runtime.call([&] { endpoint.reset(); });
 }
 
 TEST_F(RelayProgram, SaysWhatIsWrongWithItsOptionsOrItsCertificate) {

@@ -42,7 +42,7 @@ void PathFinder::Route::check(int probes, Instant start) {
 }
 
 PathFinder::PathFinder(const Path& first, std::span<const TransportAddress> others,
-                       OwnAddresses own_addresses, Instant now)
+                       AddressSource own_addresses, Instant now)
     : own_addresses_(std::move(own_addresses)),
       selected_(first.remote),
       selected_checked_at_(now),

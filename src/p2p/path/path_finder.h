@@ -21,11 +21,11 @@ class PathFinder {
     TransportAddress destination;
     PathMessage message;
   };
-  using OwnAddresses = std::function<std::vector<SocketAddress>()>;
+  using AddressSource = std::function<std::vector<SocketAddress>()>;
 
   // The handshake has proved `first`. The `others` are where the peer might also be.
   PathFinder(const Path& first, std::span<const TransportAddress> others,
-             OwnAddresses own_addresses, Instant now);
+             AddressSource own_addresses, Instant now);
 
   void receive(const TransportAddress& source, const PathMessage& message, Instant now);
   // The selected route is checked only while it is in use.
@@ -73,7 +73,7 @@ class PathFinder {
   [[nodiscard]] bool lacks_fallback() const;
   [[nodiscard]] Candidates own_candidates(bool wants_answer) const;
 
-  OwnAddresses own_addresses_;
+  AddressSource own_addresses_;
   std::map<TransportAddress, Route> routes_;
   TransportAddress selected_;
   Instant selected_checked_at_;

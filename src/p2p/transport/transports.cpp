@@ -90,7 +90,7 @@ Transports::RelayLease Transports::use_relay(const proto::RelayUrl& url) {
             std::get<RelayedAddress>(source).peer = sender;
             callbacks_.on_packet(source, packet);
           },
-      .on_status = [this](bool) { on_relay_status(); },
+      .on_status = [this](bool connected) { on_relay_status(connected); },
       .on_room = callbacks_.on_room};
   const auto relay = std::make_shared<std::optional<RelayClient>>(
       std::in_place, RelayClient::Options{url, secret_key_, relay_mode_.authority_pem},
@@ -155,7 +155,7 @@ std::shared_ptr<RelayClient> Transports::find_relay(const proto::RelayUrl& url) 
   return {relay, &**relay};
 }
 
-void Transports::on_relay_status() {
+void Transports::on_relay_status(bool connected) {
   const auto is_connected = [this](const RelayConfig& relay) {
     return find_relay(relay.url)->connected();
   };
@@ -163,7 +163,7 @@ void Transports::on_relay_status() {
     const auto first = std::ranges::find_if(relay_mode_.relays, is_connected);
     home_ = first == relay_mode_.relays.end() ? nullptr : &*first;
   }
-  callbacks_.on_relays_changed();
+  if (connected) callbacks_.on_relay_connected();
 }
 
 }  // namespace velmorak::p2p

@@ -21,8 +21,7 @@ class Transports {
   struct Callbacks {
     std::function<void(const TransportAddress& source, ByteView packet)> on_packet;
     std::function<void()> on_room;
-    // A relay has connected or is lost.
-    std::function<void()> on_relays_changed;
+    std::function<void()> on_relay_connected;
   };
 
   // Keeps us connected to a relay for as long as it is held.
@@ -59,7 +58,7 @@ class Transports {
  private:
   [[nodiscard]] std::optional<std::size_t> socket_for(const SocketAddress& destination) const;
   [[nodiscard]] std::shared_ptr<RelayClient> find_relay(const proto::RelayUrl& url) const;
-  void on_relay_status();
+  void on_relay_status(bool connected);
 
   SecretKey secret_key_;
   RelayMode relay_mode_;
