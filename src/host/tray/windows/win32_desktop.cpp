@@ -98,8 +98,9 @@ class Win32Desktop final : public Desktop {
   }
 
   void confirm(std::string_view question, std::function<void()> on_yes) override {
-    // The box would otherwise open right behind the pairing window, which is topmost.
-    const UINT layer = pairing_window_.is_open() ? MB_TOPMOST : 0;
+    // The box would otherwise open right behind the pairing window. Despite its name, this flag
+    // only makes it topmost as well, and unlike MB_TOPMOST it does so under Wine too.
+    const UINT layer = pairing_window_.is_open() ? MB_SYSTEMMODAL : 0;
     const int answer =
         MessageBoxW(window_, os::to_wide(question).c_str(), os::to_wide(kProductName).c_str(),
                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND | layer);
