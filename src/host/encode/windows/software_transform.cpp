@@ -49,7 +49,7 @@ class SoftwareTransform final : public Transform {
     return {};
   }
 
-  // It has always room, because it is emptied after every picture.
+  // It always has room, because it is emptied after every picture.
   WinResult<> wait_for_room(Instant) override { return {}; }
 
   WinResult<> wait_for_output(Instant deadline) override { return take_outputs(deadline); }
@@ -59,8 +59,8 @@ class SoftwareTransform final : public Transform {
   WinResult<> take_outputs(Instant deadline) {
     do {
       const auto taken = drain_output();
-      if (!taken)
-        return taken.error().code == MF_E_TRANSFORM_NEED_MORE_INPUT ? WinResult<>{} : taken;
+      if (!taken && taken.error().code == MF_E_TRANSFORM_NEED_MORE_INPUT) return {};
+      RETURN_IF_ERROR(taken);
     } while (Clock::now() < deadline);
     return stopped_answering();
   }

@@ -1,4 +1,4 @@
-// The Windows host under Wine, seen from the Linux viewer.
+// What the whole host program streams, on Linux and under Wine, as the Linux viewer gets it.
 
 #include <gmock/gmock.h>
 
@@ -67,6 +67,26 @@ TEST(WindowsHost, WithoutDesktopDuplicationItSaysThatItCannotStream) {
   ASSERT_TRUE(notice);
   EXPECT_THAT(notice->text, StartsWith("The PC can't stream its screen: "));
   EXPECT_TRUE(pc.logs("stopped streaming display=1"));
+}
+
+TEST(LinuxHost, AViewerSeesTheDesktopButNotThePairingWindow) {
+  test::HostPc pc;
+  test::output_of(pc.display().command({{"xsetroot", "-solid", "#20A0C0"}}));
+  pc.start({"--open-pairing"});
+  test::TestViewer viewer;
+  viewer.pair_by_link(pc.read_link());
+  pc.allow();
+  // The window stays, to say that the pairing has worked.
+  const test::VisibleWindow window = pc.window(test::HostPc::Page::Onboarding);
+
+  std::string stream;
+  test::RgbImage picture;
+  do {
+    const auto frame = viewer.next<output::VideoFrame>();
+    ASSERT_TRUE(frame) << "the window never went black";
+    picture = test::last_picture_of(stream += text_of(frame->data));
+  } while (!picture.shows(window.x + window.width / 2, window.y + window.height / 2, 0x000000));
+  EXPECT_TRUE(picture.shows(10, 10, 0x20A0C0));
 }
 
 }  // namespace
