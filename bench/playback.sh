@@ -43,7 +43,7 @@ app=$!
 
 printf '%8s %8s %12s %6s\n' seconds "app, MB" "browser, MB" load
 step=$(((seconds + 9) / 10))
-for ((elapsed = step; elapsed <= seconds; elapsed += step)); do
+for ((elapsed = step; elapsed < seconds; elapsed += step)); do
   sleep "$step"
   kill -0 "$app" 2>/dev/null || break
   # shellcheck disable=SC2046

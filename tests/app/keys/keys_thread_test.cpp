@@ -65,10 +65,12 @@ TEST_F(Keys, SystemCombinationsGoToTheSessionAndNowhereElse) {
   start();
   type({Alt, Tab});
   type({Gui});
-  // Quick typing: the second key is down before the first is up.
-  press({A, B});
-  release({B, A});
-  EXPECT_TRUE(host_got("+226 +43 -43 -226 +227 -227 +4 +5 -4 -5"));
+  // Quick typing: Alt is down before the last letter is up.
+  press({A, Alt});
+  release({A});
+  type({Tab});
+  release({Alt});
+  EXPECT_TRUE(host_got("+226 +43 -43 -226 +227 -227 +4 +226 -4 +43 -43 -226"));
   EXPECT_TRUE(pc_got({}));
 }
 

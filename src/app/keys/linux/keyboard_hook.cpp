@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 
 #include <array>
+#include <bitset>
 
 #include "app/platform/linux/x11_window.h"
 #include "common/linux/key_codes.h"
@@ -36,11 +37,13 @@ std::array<KeyEvent, kKeyCodes> key_table() {
   return keys;
 }
 
-// A passive grab of every key on the app's window. A press there takes the keyboard until that key
-// is up again, so the Tab of an Alt+Tab never reaches the window manager. The server holds each
-// event back until we have kept it or had it replayed. Between presses the keyboard is free, for a
-// screen lock or for dragging the window, and the grab ends with the connection whatever happens.
-// Releases, which may come after the grab has ended, are taken from the raw events.
+// A passive grab of every key on the app's window. A press that is the host's takes the keyboard
+// until all such keys are up again, so the Tab of an Alt+Tab never reaches the window manager. The
+// server holds each event back until we have kept it or had it replayed.
+//
+// Between presses the keyboard is free, as a screen lock and the dragging of a window need it to
+// be. The price is that a window manager's shortcut of one key alone stays the window manager's.
+// Whatever happens to this process, the grab ends with the connection.
 class KeyGrab final : public KeyboardHook {
  public:
   KeyGrab(os::X11Display display, Window window, KeyRouter& router)
@@ -99,19 +102,45 @@ class KeyGrab final : public KeyboardHook {
     for (XEvent event; count > 0 && !display_.is_lost(); --count) {
       XNextEvent(display, &event);
       if (event.type == KeyPress) {
-        const bool swallow = on_key(event.xkey.keycode, true);
-        XAllowEvents(display, swallow ? SyncKeyboard : ReplayKeyboard, event.xkey.time);
+        on_press(event.xkey.keycode);
       } else if (event.type == KeyRelease) {
-        XAllowEvents(display, SyncKeyboard, event.xkey.time);
+        go_on();
       } else if (XGetEventData(display, &event.xcookie)) {
-        on_key(static_cast<unsigned>(static_cast<XIRawEvent*>(event.xcookie.data)->detail), false);
+        on_raw_release(
+            static_cast<std::uint8_t>(static_cast<XIRawEvent*>(event.xcookie.data)->detail));
         XFreeEventData(display, &event.xcookie);
       }
     }
   }
 
+  void on_press(unsigned code) {
+    if (!on_key(code, true)) {
+      // This also ends the grab.
+      XAllowEvents(display_.get(), ReplayKeyboard, CurrentTime);
+      return;
+    }
+    // Left as it is, the grab would end with the first key's release, whatever else is down.
+    XGrabKeyboard(display_.get(), window_, False, GrabModeAsync, GrabModeSync, CurrentTime);
+    swallowed_.set(code);
+    go_on();
+  }
+
+  // Comes for every key, with or without a grab, and just ahead of a grab's own release event.
+  void on_raw_release(unsigned code) {
+    swallowed_.reset(code);
+    on_key(code, false);
+  }
+
+  void go_on() {
+    if (swallowed_.any()) {
+      XAllowEvents(display_.get(), SyncKeyboard, CurrentTime);
+    } else {
+      XUngrabKeyboard(display_.get(), CurrentTime);
+    }
+  }
+
   bool on_key(unsigned code, bool is_down) {
-    if (code >= kKeyCodes || keys_[code].usage == 0) return false;
+    if (keys_[code].usage == 0) return false;
     KeyEvent event = keys_[code];
     event.is_down = is_down;
     return router_.on_key(event, has_focus(display_.get(), window_));
@@ -142,6 +171,7 @@ class KeyGrab final : public KeyboardHook {
   const Window window_;
   KeyRouter& router_;
   const std::array<KeyEvent, kKeyCodes> keys_ = key_table();
+  std::bitset<kKeyCodes> swallowed_;
   const std::shared_ptr<os::FileDescriptor> stop_ =
       std::make_shared<os::FileDescriptor>(eventfd(0, EFD_CLOEXEC));
 };
