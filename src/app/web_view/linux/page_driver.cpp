@@ -169,6 +169,8 @@ void PageDriver::on_context_created(const json::Value& context) {
 void PageDriver::on_binding_called(const json::Value& event) {
   // Frames get the binding too. Only this thread writes the document, so reading takes no lock.
   if (number(event, "executionContextId") != document_.context) return;
+  // The scripts may also have run in the empty document that the window starts with.
+  if (document_url_.empty()) return;
   handlers_.on_ipc_message(document_url_, text(event, "payload"));
 }
 
