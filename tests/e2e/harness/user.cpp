@@ -64,14 +64,14 @@ std::string User::read() {
   return text;
 }
 
-void User::click(std::string_view title) {
+Point User::locate(std::string_view title) {
   std::optional<Area> found;
   // Whatever has moved while it was being read is looked for again.
   const auto at_rest = [&] { return (found = find(title)) && same_in(*found, last_read_, look()); };
   if (!wait_until(at_rest)) {
     throw std::runtime_error(fmt::format("found no \"{}\" to click among: {}", title, read()));
   }
-  click(found->middle());
+  return found->middle();
 }
 
 void User::click(Point point, Button button) {

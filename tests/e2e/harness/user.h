@@ -30,7 +30,8 @@ class User {
   std::string read();
 
   // Waits for a button or a link with this title, and throws when none comes.
-  void click(std::string_view title);
+  Point locate(std::string_view title);
+  void click(std::string_view title) { click(locate(title)); }
   void click(Point point, Button button = Button::Left);
   void move_to(Point point);
   void hold(Button button);

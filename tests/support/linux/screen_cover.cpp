@@ -1,5 +1,7 @@
 #include "support/screen_cover.h"
 
+#include <poll.h>
+
 #include <array>
 #include <chrono>
 #include <random>
@@ -33,6 +35,7 @@ struct ScreenCover::State {
         XCreateWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, CopyFromParent,
                       InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
     XSetGraphicsExposures(display, context, False);
+    XSelectInput(display, window, ButtonPressMask);
     XMapRaised(display, window);
     XSync(display, False);
   }
@@ -51,6 +54,20 @@ struct ScreenCover::State {
         XDrawString(display, page, context, 8, top + y, line.data(), line.size());
       }
     }
+  }
+
+  void fill(std::span<const Patch> patches) {
+    for (const Patch& patch : patches) {
+      XSetForeground(display, context, patch.colour);
+      XFillRectangle(display, window, context, patch.x, patch.y, patch.width, patch.height);
+    }
+  }
+
+  void draw_at_once(auto draw) {
+    XGrabServer(display);
+    draw();
+    XUngrabServer(display);
+    XSync(display, False);
   }
 
   Display* const display;
@@ -72,18 +89,21 @@ ScreenCover::ScreenCover(const VirtualDisplay& display) {
 ScreenCover::~ScreenCover() = default;
 
 void ScreenCover::fill(int x, int y, int width, int height, std::uint32_t colour) {
-  State& screen = *state_;
-  XSetForeground(screen.display, screen.context, colour);
-  XFillRectangle(screen.display, screen.window, screen.context, x, y, width, height);
-  XSync(screen.display, False);
+  fill(std::array{Patch{x, y, width, height, colour}});
 }
 
-void ScreenCover::show_text(int offset) {
+void ScreenCover::fill(std::span<const Patch> patches) {
+  state_->draw_at_once([&] { state_->fill(patches); });
+}
+
+void ScreenCover::show_text(int offset, std::span<const Patch> patches) {
   State& screen = *state_;
   if (screen.page == None) screen.draw_page();
-  XCopyArea(screen.display, screen.page, screen.window, screen.context, 0,
-            offset % screen.page_period, screen.width, screen.height, 0, 0);
-  XSync(screen.display, False);
+  screen.draw_at_once([&] {
+    XCopyArea(screen.display, screen.page, screen.window, screen.context, 0,
+              offset % screen.page_period, screen.width, screen.height, 0, 0);
+    screen.fill(patches);
+  });
 }
 
 void ScreenCover::show_noise(unsigned seed) {
@@ -101,13 +121,22 @@ void ScreenCover::show_noise(unsigned seed) {
   XSync(screen.display, False);
 }
 
-ScrollingText::ScrollingText(const VirtualDisplay& display)
-    : cover_(display), thread_([this](const std::stop_token& stop) {
+bool ScreenCover::wait_for_click(std::chrono::milliseconds limit) {
+  Display* const display = state_->display;
+  pollfd socket{.fd = ConnectionNumber(display), .events = POLLIN};
+  XEvent event;
+  while (!XCheckMaskEvent(display, ButtonPressMask, &event)) {
+    if (poll(&socket, 1, static_cast<int>(limit.count())) <= 0) return false;
+  }
+  return true;
+}
+
+ScrollingText::ScrollingText(const VirtualDisplay& display, int pixels_a_picture, Overlay overlay)
+    : cover_(display), thread_([=, this](const std::stop_token& stop) {
         constexpr std::chrono::nanoseconds kPeriod{1'000'000'000 / 60};
-        constexpr int kPixelsAPicture = 4;
         auto next = std::chrono::steady_clock::now();
-        for (int offset = 0; !stop.stop_requested(); offset += kPixelsAPicture) {
-          cover_.show_text(offset);
+        for (int offset = 0; !stop.stop_requested(); offset += pixels_a_picture) {
+          cover_.show_text(offset, overlay ? overlay() : std::vector<ScreenCover::Patch>{});
           std::this_thread::sleep_until(next += kPeriod);
         }
       }) {}
