@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "common/linux/key_codes.h"
+#include "host/send_input/linux/release_on_crash.h"
 #include "host/send_input/linux/typist.h"
 #include "os/linux/x11_display.h"
 
@@ -107,6 +108,8 @@ struct Injector::State {
     return devices->play(ops);
   }
 
+  // Where this fails, so does injecting, which is the one to warn.
+  Result<std::unique_ptr<ReleaseOnCrash>> release_on_crash = ReleaseOnCrash::start();
   std::optional<XTestDevices> devices;
   bool warned = false;
 };
