@@ -124,6 +124,19 @@ TEST_F(Session, EndsAfterTwentySecondsWithoutMessageOrDatagram) {
   EXPECT_EQ(tick(), "That computer stopped answering.");
 }
 
+TEST_F(Session, ProdsASilentHostUnlessItIsPairing) {
+  EXPECT_EQ(tick(), "");
+  EXPECT_EQ(sent(), Sent{kOwnHello});
+  now.instant += 1s;
+  EXPECT_EQ(tick(), "");
+  EXPECT_EQ(sent(), (Sent{Ping{1, 1000}}));
+
+  show_code();
+  now.instant += 1min;
+  EXPECT_EQ(tick(), "");
+  EXPECT_EQ(sent(), Sent{});
+}
+
 TEST_F(Session, PairsByLinkOnce) {
   start_by_link();
   EXPECT_EQ(sent(), (Sent{kOwnHello, Pair{"token", ""}}));

@@ -14,6 +14,7 @@ using Kind = SessionError::Kind;
 
 constexpr std::size_t kMaxHeldMessages = 32;
 constexpr std::size_t kMaxHeldBytes = 8 * 1024 * 1024;
+constexpr auto kLongestHello = 1s;
 constexpr auto kLongestSilence = 20s;
 constexpr auto kKeyframeRequestInterval = 500ms;
 
@@ -81,8 +82,13 @@ void SessionCore::handle_datagram(ByteView datagram, Now now) {
 }
 
 SessionResult SessionCore::tick(Now now) {
-  // Before admission the host may be waiting for its user, and takes any message as giving up.
-  if (!admitted_) return {};
+  if (!admitted_) {
+    // A host that has forgotten this viewer waits in silence for it to pair, and would pass for
+    // one that is switched off. It takes any other message as giving up, and closes.
+    const bool unanswered = !host_name_ && now.instant - last_heard_ >= kLongestHello;
+    if (unanswered && !awaiting_paired_) send_ping(now.unix_micros);
+    return {};
+  }
   if (now.instant - last_heard_ > kLongestSilence) {
     return std::unexpected(SessionError{Kind::StoppedAnswering});
   }
