@@ -17,7 +17,8 @@ export function connect(host, displayID = null, { pairing = null } = {}) {
   page.current?.end();
 
   const session = new Session(host, { pairing });
-  const retry = () => connect(host, displayID, { pairing });
+  // A session that got as far as a picture has paired already.
+  const retry = () => connect(host, displayID, { pairing: session.live ? null : pairing });
   const screen = new ConnectionScreen(host, session, retry);
   page.current = new SessionView(host, session, { displayID, onLive: () => screen.remove() });
 
