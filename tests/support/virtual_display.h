@@ -30,6 +30,9 @@ class VirtualDisplay {
   // Makes this the display that the test's own process opens.
   void make_default() const;
 
+  // Changes the resolution. The server has no memory for more than it started with.
+  void shrink_to(int width, int height) const;
+
   void save_screenshot(const std::filesystem::path& png) const;
 
  private:

@@ -42,6 +42,13 @@ Command VirtualDisplay::command(Command command) const {
 
 void VirtualDisplay::make_default() const { setenv("DISPLAY", name_.c_str(), 1); }
 
+void VirtualDisplay::shrink_to(int width, int height) const {
+  const auto w = std::to_string(width), h = std::to_string(height), mode = w + "x" + h;
+  output_of(command({{"xrandr", "--newmode", mode, "0", w, "0", "0", "0", h, "0", "0", "0"}}));
+  output_of(command({{"xrandr", "--addmode", "screen", mode}}));
+  output_of(command({{"xrandr", "--output", "screen", "--mode", mode}}));
+}
+
 void VirtualDisplay::save_screenshot(const std::filesystem::path& png) const {
   output_of(command({{"import", "-silent", "-window", "root", png}}));
 }
