@@ -19,6 +19,8 @@ namespace velmorak::test {
 enum class Build { Linux, Windows };
 
 struct HostPcOptions {
+  // Under Wine the PC has Wine's name for it instead.
+  std::string name = "Test PC";
   // The Windows build runs under Wine: see SKIP_WITHOUT_WINDOWS_PROGRAM.
   Build build = Build::Linux;
   // Another program that is a host, in place of the build's velmorak-host.

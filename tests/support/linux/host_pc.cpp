@@ -73,7 +73,7 @@ Command HostPc::command(const std::vector<std::string>& arguments) const {
                                      {"XDG_DATA_HOME", home_ / "data"},
                                      {"XDG_STATE_HOME", home_ / "state"},
                                      {"XDG_RUNTIME_DIR", home_ / "run"},
-                                     {"COMPUTERNAME", "Test PC"}}};
+                                     {"COMPUTERNAME", options_.name}}};
   if (options_.program) command.arguments.back() = *options_.program;
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
   command.environment["LANGUAGE"] = std::nullopt;
