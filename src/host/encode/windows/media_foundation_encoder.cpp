@@ -25,6 +25,7 @@ class MediaFoundationEncoder final : public Encoder {
 
   VideoResult<std::optional<EncodedOutput>> encode_frame(const Picture& picture, SampleTime time,
                                                          bool force_keyframe) override {
+    newest_ = {&picture, time};
     auto fed = transform_->feed_sample(picture, time, force_keyframe);
     if (!fed && fallback_device_) {
       RETURN_IF_ERROR(fall_back(fed.error()));
@@ -38,12 +39,24 @@ class MediaFoundationEncoder final : public Encoder {
   bool holds_frames() const override { return transform_->holds_frames(); }
 
   VideoResult<std::vector<EncodedOutput>> drain_pending() override {
-    return transform_->drain_pending();
+    // A card is slow to start, so its first output, or its failure, often comes only now.
+    auto drained = transform_->drain_pending();
+    if (drained || !fallback_device_) return drained;
+
+    RETURN_IF_ERROR(fall_back(drained.error()));
+    ASSIGN_OR_RETURN(auto first, transform_->feed_sample(*newest_.picture, newest_.time, true));
+    if (!first) return transform_->drain_pending();
+    return std::vector{*std::move(first)};
   }
 
   ByteView sequence_header() override { return transform_->sequence_header(); }
 
  private:
+  struct Input {
+    const Picture* picture = nullptr;
+    SampleTime time{};
+  };
+
   VideoResult<> change_bitrate(Bitrate bitrate) override {
     return transform_->set_bitrate(bitrate);
   }
@@ -60,6 +73,7 @@ class MediaFoundationEncoder final : public Encoder {
 
   std::unique_ptr<Transform> transform_;
   ComPtr<ID3D11Device> fallback_device_;
+  Input newest_;
 };
 
 bool software_is_asked_for() {
@@ -87,8 +101,9 @@ WinResult<std::unique_ptr<Encoder>> create_encoder(const ComPtr<ID3D11Device>& d
                                                    Bitrate bitrate) {
   if (!software_is_asked_for()) {
     auto hardware = create_hardware_transform(*device, vendor_id, size, bitrate);
-    if (hardware)
+    if (hardware) {
       return std::make_unique<MediaFoundationEncoder>(*std::move(hardware), bitrate, device);
+    }
     kEncodeLog.warn("no hardware H.264 encoder, using Microsoft's software one: {}",
                     hardware.error());
   }

@@ -144,6 +144,19 @@ TEST_F(WindowsEncoder, SoftwareTakesOverTheFrameThatTheCardFailsToStartWith) {
                                     kStopped)));
 }
 
+TEST_F(WindowsEncoder, SoftwareAlsoTakesOverWhenTheFirstOutputIsLateAndFails) {
+  pc_.hardware.lag = 1;
+  pc_.hardware.refuses = {"drain"};
+  for (const std::size_t lag : {0, 1}) {
+    pc_.software.lag = lag;
+    ASSERT_TRUE(start());
+    EXPECT_EQ(feed(true), "nothing");
+    EXPECT_THAT(drain(), ElementsAre(testing::StartsWith("key ")));
+    EXPECT_EQ(encoder_->name(), kSoftware);
+    EXPECT_FALSE(encoder_->holds_frames());
+  }
+}
+
 TEST_F(WindowsEncoder, ACardThatFallsSilentLaterFailsInTime) {
   pc_.hardware.silent_after = 1;
   ASSERT_TRUE(start());
