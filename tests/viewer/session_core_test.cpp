@@ -229,6 +229,25 @@ TEST_F(Session, AsksForAKeyFrameAtMostTwiceASecondUntilOneComes) {
   EXPECT_EQ(sent(), (Sent{Ping{3, 1000}}));
 }
 
+TEST_F(Session, AsksForAKeyFrameWhenTheLastFrameNeverCompletes) {
+  admit();
+  deliver_frame(true, 1);
+  now.instant += 1s;
+  core.handle_datagram(fragment_message(Bytes(100), next_id++, 20)->front(), now);
+  now.instant += 499ms;
+  EXPECT_EQ(tick(), "");
+  EXPECT_EQ(sent(), (Sent{Ping{2, 1000}}));
+
+  now.instant += 1ms;
+  EXPECT_EQ(tick(), "");
+  deliver_frame(true, 2);
+  now.instant += 1s;
+  EXPECT_EQ(tick(), "");
+  EXPECT_EQ(sent(), (Sent{Ping{3, 1000}, RequestKeyframe{}, Ping{4, 1000}}));
+  EXPECT_EQ(told(), (Told{output::VideoFrame{.data = {1}}, output::FramesLost{1},
+                          output::VideoFrame{.data = {2}}}));
+}
+
 TEST_F(Session, MovesCaptureTimesOntoItsOwnClock) {
   admit();
   const Pong from_the_future{1, 2000, 0};

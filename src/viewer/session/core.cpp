@@ -17,6 +17,7 @@ constexpr std::size_t kMaxHeldBytes = 8 * 1024 * 1024;
 constexpr auto kLongestHello = 1s;
 constexpr auto kLongestSilence = 20s;
 constexpr auto kKeyframeRequestInterval = 500ms;
+constexpr auto kLongestFragmentGap = 500ms;
 
 // Datagrams that start with this byte are no fragments, and nothing that this viewer uses.
 constexpr std::uint8_t kOtherDatagramKind = 1;
@@ -69,6 +70,7 @@ SessionResult SessionCore::handle_command(SessionCommand command, Now now) {
 void SessionCore::handle_datagram(ByteView datagram, Now now) {
   last_heard_ = now.instant;
   if (!datagram.empty() && datagram.front() == kOtherDatagramKind) return;
+  last_fragment_ = now.instant;
   const auto complete = reassembler_.push(datagram);
   if (!complete) return;
   if (complete->skipped > 0) note_lost_frames(complete->skipped, now.instant);
@@ -93,6 +95,10 @@ SessionResult SessionCore::tick(Now now) {
     return std::unexpected(SessionError{Kind::StoppedAnswering});
   }
   send_ping(now.unix_micros);
+  // A loss shows when a later frame completes, but a screen that has gone still sends none.
+  if (reassembler_.buffered_bytes() > 0 && now.instant - last_fragment_ >= kLongestFragmentGap) {
+    awaiting_keyframe_ = true;
+  }
   if (awaiting_keyframe_) request_keyframe_unless_recent(now.instant);
   return {};
 }

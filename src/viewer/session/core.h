@@ -99,6 +99,7 @@ class SessionCore {
   std::vector<proto::DisplayInfo> displays_;
   std::optional<std::uint32_t> selected_display_;
   proto::Reassembler reassembler_;
+  Instant last_fragment_;
   bool awaiting_keyframe_ = true;
   std::optional<Instant> last_keyframe_request_;
 
