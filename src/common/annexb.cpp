@@ -14,11 +14,6 @@ bool has_parameter_sets(std::span<const ByteView> units) {
   return std::ranges::count(types, NalType::Sps) > 0 && std::ranges::count(types, NalType::Pps) > 0;
 }
 
-void append_unit(Bytes& stream, ByteView unit) {
-  append(stream, kLongStartCode);
-  append(stream, unit);
-}
-
 }  // namespace
 
 std::vector<ByteView> split_annexb(ByteView stream) {
@@ -44,6 +39,11 @@ std::vector<NalType> nal_types(std::span<const ByteView> units) {
 }
 
 bool has_sps_and_pps(ByteView access_unit) { return has_parameter_sets(split_annexb(access_unit)); }
+
+void append_unit(Bytes& stream, ByteView unit) {
+  append(stream, kLongStartCode);
+  append(stream, unit);
+}
 
 Bytes prepare_access_unit(ByteView access_unit, bool is_keyframe, ByteView sequence_header) {
   constexpr std::size_t kRoomForLongerCodes = 32;

@@ -28,6 +28,9 @@ enum class NalType : std::uint8_t { Slice = 1, IdrSlice = 5, Sps = 7, Pps = 8, D
 
 [[nodiscard]] bool has_sps_and_pps(ByteView access_unit);
 
+// Behind a start code of four bytes.
+void append_unit(Bytes& stream, ByteView unit);
+
 // The form that is streamed: 4-byte start codes and no delimiters. A key frame that lacks its SPS
 // or PPS gets both from the encoder's sequence header, so that a decoder can start there.
 [[nodiscard]] Bytes prepare_access_unit(ByteView access_unit, bool is_keyframe,

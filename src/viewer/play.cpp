@@ -1,15 +1,11 @@
 #include "viewer/play.h"
 
-#include <array>
-
 #include "common/annexb.h"
 
 namespace velmorak::viewer::play {
 namespace {
 
 namespace annexb = common::annexb;
-
-constexpr std::array<std::uint8_t, 4> kStartCode = {0, 0, 0, 1};
 
 // A slice header opens with the number of its first macroblock, and a zero is a single set bit.
 bool is_first_slice_of_picture(ByteView slice) {
@@ -25,8 +21,7 @@ std::vector<Bytes> access_units(ByteView stream) {
     const bool is_slice = annexb::is_coded_slice(annexb::nal_type(unit));
     const bool continues_picture = is_slice && !is_first_slice_of_picture(unit);
     if (pictures.empty() || (after_slice && !continues_picture)) pictures.emplace_back();
-    append(pictures.back(), kStartCode);
-    append(pictures.back(), unit);
+    annexb::append_unit(pictures.back(), unit);
     after_slice = is_slice;
   }
   return pictures;
