@@ -38,21 +38,29 @@ Result<> HostShared::approve_device(const std::string& node, const std::string& 
   return {};
 }
 
-void HostShared::forget_all() {
+bool HostShared::forget_all() {
   std::set<std::string> nodes;
+  bool saved = false;
   {
     const std::scoped_lock lock(mutex_);
     nodes.swap(approved_);
-    for (const std::string& node : nodes) {
-      if (const auto removed = store_({DeviceStoreOp::Kind::Remove, node}); !removed) {
-        kSessionLog.error("saving a forgotten device failed: {}", removed.error());
-      }
-    }
+    unsaved_removals_.insert(nodes.begin(), nodes.end());
+    saved = save_removals();
     publish_approved();
     if (controller_) clear_control();
   }
   kSessionLog.info("forgot every device", field("count", nodes.size()));
   devices_changed_.notify();
+  return saved;
+}
+
+bool HostShared::save_removals() {
+  std::erase_if(unsaved_removals_, [this](const std::string& node) {
+    const auto removed = store_({DeviceStoreOp::Kind::Remove, node});
+    if (!removed) kSessionLog.error("saving a forgotten device failed: {}", removed.error());
+    return removed.has_value();
+  });
+  return unsaved_removals_.empty();
 }
 
 Task<> HostShared::forgotten(std::string node) const {

@@ -53,8 +53,9 @@ class HostShared {
   [[nodiscard]] bool is_approved(const std::string& node) const;
   // A device that could not be saved is not approved.
   Result<> approve_device(const std::string& node, const std::string& name);
-  // Takes control away at once; the admitted sessions end on their next turn.
-  void forget_all();
+  // Takes control away at once; the admitted sessions end on their next turn. False when a device
+  // may still be stored, and so be approved again after a restart; the next call tries again.
+  bool forget_all();
   // Ends when `node` is not approved.
   Task<> forgotten(std::string node) const;
 
@@ -117,6 +118,7 @@ class HostShared {
   bool controls(SessionId session) const { return controller_ && controller_->session == session; }
   void clear_control();
   void publish_approved();
+  bool save_removals();
 
   Runtime& runtime_;
   const proto::EndpointId endpoint_id_;
@@ -133,6 +135,7 @@ class HostShared {
   // Input and status are sent under the lock, so they leave in the order in which control changed.
   mutable std::mutex mutex_;
   std::set<std::string> approved_;
+  std::set<std::string> unsaved_removals_;
   DeviceStoreFunction store_;
   std::optional<Controller> controller_;
   proto::PairingToken token_;

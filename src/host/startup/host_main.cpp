@@ -1,7 +1,5 @@
 #include "host/startup/host_main.h"
 
-#include <fmt/ranges.h>
-
 #include <cstdlib>
 
 #include "base/build_settings.h"
@@ -53,13 +51,7 @@ void log_displays() {
   if (!is_per_monitor_dpi_aware()) {
     kMainLog.warn("not per-monitor DPI aware: display sizes may be scaled, not physical pixels");
   }
-  std::vector<std::string> displays;
-  for (const proto::DisplayInfo& display : list_displays()) {
-    displays.push_back(fmt::format("{} {}: {}x{} at scale {}{}", display.id, display.name,
-                                   display.pixel_width, display.pixel_height, display.scale,
-                                   display.is_main ? ", main" : ""));
-  }
-  kMainLog.info("displays", field("displays", fmt::format("[{}]", fmt::join(displays, "; "))));
+  kMainLog.info("displays", field("displays", proto::describe_displays(list_displays())));
 }
 
 HostControls controls_of(NetworkState& network) {
@@ -68,7 +60,7 @@ HostControls controls_of(NetworkState& network) {
       .fingerprint = proto::format_fingerprint(describe(shared.endpoint_id())),
       .new_pairing_invite = [&shared] { return shared.new_pairing_invite(); },
       .cancel_pairing_offer = [&shared] { shared.cancel_pairing_offer(); },
-      .forget_all = [&shared] { shared.forget_all(); },
+      .forget_all = [&shared] { return shared.forget_all(); },
       .pair_requests_allowed = [&shared] { return shared.pair_requests_allowed(); },
       .set_pair_requests_allowed =
           [&shared, &lan = network.lan](bool allowed) {

@@ -13,7 +13,8 @@ struct HostControls {
   std::string fingerprint;
   std::function<proto::PairingLink()> new_pairing_invite;
   std::function<void()> cancel_pairing_offer;
-  std::function<void()> forget_all;
+  // False when it could not be saved.
+  std::function<bool()> forget_all;
   std::function<bool()> pair_requests_allowed;
   std::function<void(bool)> set_pair_requests_allowed;
 };

@@ -53,7 +53,7 @@ void TrayUi::run_command(MenuCommand command, Instant now) {
       return pairing_.show_pairing_ui(now);
     case MenuCommand::ForgetAll:
       return desktop_.confirm("Forget all paired devices? They will have to pair again to connect.",
-                              host_.forget_all);
+                              [this] { forget_all(); });
     case MenuCommand::Quit:
       kTrayLog.info("quit from the tray");
       return desktop_.quit();
@@ -65,6 +65,14 @@ void TrayUi::run_command(MenuCommand command, Instant now) {
     case MenuCommand::TogglePairRequests:
       return toggle_pair_requests();
   }
+}
+
+// The question has promised that they stay out, so the user must hear when they may not.
+void TrayUi::forget_all() {
+  if (host_.forget_all()) return;
+  desktop_.show_balloon(
+      "Couldn't save that the devices are forgotten. Try again, or they can connect once Fenwiq "
+      "restarts.");
 }
 
 void TrayUi::toggle_pair_requests() {

@@ -42,6 +42,7 @@ class TrayUi {
   void run_command(MenuCommand command, Instant now);
 
  private:
+  void forget_all();
   void toggle_pair_requests();
   [[nodiscard]] Result<> save_pair_switch(bool allowed) const;
 

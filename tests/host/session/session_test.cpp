@@ -149,9 +149,16 @@ TEST_F(AdmittedViewer, IsAdmittedEvenWhenTheTimeOfItsVisitCannotBeSaved) {
   expect_admission(viewer_);
   EXPECT_TRUE(logged("saving the last connection failed: disk full"));
 
-  host_.shared().forget_all();
+  EXPECT_FALSE(host_.shared().forget_all());
   EXPECT_EQ(viewer_.ending(), "closed 0");
   EXPECT_TRUE(logged("saving a forgotten device failed: disk full"));
+
+  // The file still has the device, so forgetting fails until that is put right.
+  EXPECT_FALSE(host_.shared().forget_all());
+  host_.disk_full = false;
+  EXPECT_TRUE(host_.shared().forget_all());
+  host_.start();
+  EXPECT_FALSE(host_.is_approved(viewer_.id()));
 }
 
 TEST_F(AdmittedViewer, ForgottenBeforeItsHelloIsAStranger) {

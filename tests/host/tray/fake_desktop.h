@@ -16,7 +16,7 @@ struct FakeDesktop final : Desktop, PairingWindow {
   void announce_events() override {}
   void set_tip(std::string_view text) override { tip = text; }
   void show_balloon(std::string_view text) override { balloon = text; }
-  void confirm(std::string_view, std::function<void()>) override {}
+  void confirm(std::string_view, std::function<void()> on_yes) override { on_yes(); }
   PairingWindow& pairing_window() override { return *this; }
 
   Result<> show(PairingView shown) override {

@@ -25,6 +25,7 @@ class Tray : public testing::Test {
               return proto::PairingLink{.ticket = ticket, .name = "Desk", .token = *token};
             },
         .cancel_pairing_offer = [this] { token.reset(); },
+        .forget_all = [this] { return can_save; },
         .pair_requests_allowed = [this] { return requests_allowed; },
         .set_pair_requests_allowed = [this](bool allowed) { requests_allowed = allowed; }};
     ui.emplace(desktop, host, std::move(receiver), data_folder, Language::Spanish);
@@ -58,6 +59,7 @@ class Tray : public testing::Test {
   int invites = 0;
   std::optional<std::string> token;
   bool requests_allowed = true;
+  bool can_save = true;
   Sender<TrayEvent> events;
   std::optional<TrayUi> ui;
 };
@@ -75,6 +77,15 @@ TEST_F(Tray, AllowCountsOnlyAfterThePromptsFirstSecond) {
   EXPECT_EQ(desktop.balloon, "Paired with Phone");
   EXPECT_FALSE(desktop.view);
   EXPECT_EQ(saved(), Progress{.first_run_done = true});
+}
+
+TEST_F(Tray, SaysSoWhenForgettingCouldNotBeSaved) {
+  start_later_run();
+  ui->run_command(MenuCommand::ForgetAll, now);
+  EXPECT_EQ(desktop.balloon, "");
+  can_save = false;
+  ui->run_command(MenuCommand::ForgetAll, now);
+  EXPECT_TRUE(desktop.balloon.starts_with("Couldn't save"));
 }
 
 TEST_F(Tray, EveryOtherEndOfAPromptIsADeny) {
