@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/race.h"
 #include "host/net/net_error.h"
 
 namespace velmorak::host {
@@ -16,6 +17,8 @@ constexpr Logger kLog{"velmorak_host::video"};
 constexpr std::size_t kLargestDatagram = 1100;
 // What QUIC has taken cannot be dropped any more, so the backlog stays in the frame queue.
 constexpr std::size_t kSendBufferAllowance = 24 * 1024;
+constexpr int kTailRepeats = 3;
+constexpr Duration kTailInterval = 250ms;
 
 Task<p2p::ConnectionResult<>> send_fragments(const VideoLink& link, std::vector<Bytes> fragments) {
   const std::size_t capacity = link.datagram_capacity();
@@ -31,7 +34,9 @@ Task<p2p::ConnectionResult<>> send_fragments(const VideoLink& link, std::vector<
   co_return {};
 }
 
-Task<p2p::ConnectionResult<>> send_frame(VideoLink& link, FrameQueue& queue, ByteView frame) {
+// Leaves the frame's last datagram in `tail`.
+Task<p2p::ConnectionResult<>> send_frame(VideoLink& link, FrameQueue& queue, ByteView frame,
+                                         Bytes& tail) {
   const auto largest = link.connection().max_datagram_size();
   if (!largest) co_return std::unexpected(p2p::ConnectionError{Failure::DatagramsDisabled});
 
@@ -41,17 +46,31 @@ Task<p2p::ConnectionResult<>> send_frame(VideoLink& link, FrameQueue& queue, Byt
     queue.note_skipped();
     co_return {};
   }
+  tail = fragments->back();
   co_return co_await send_fragments(link, *std::move(fragments));
+}
+
+// A viewer learns of a lost frame from the next one, and a still screen has no next one. So the
+// last datagram is said again a few times; a viewer that has it already ignores it.
+Task<> repeat_tail(const VideoLink& link, const Bytes& tail) {
+  for (int i = 0; i < kTailRepeats && !tail.empty(); ++i) {
+    co_await sleep_for(kTailInterval);
+    const auto sent = co_await link.connection().send_datagram(tail);
+    if (!sent) break;
+  }
+  co_await never();
 }
 
 }  // namespace
 
 Task<> video_sender_task(VideoLink link, std::shared_ptr<VideoShared> shared) {
+  Bytes tail;
   for (;;) {
     std::optional<Bytes> frame;
-    co_await shared->wake.until([&] { return (frame = shared->queue.pop()).has_value(); });
+    const auto popped = [&] { return (frame = shared->queue.pop()).has_value(); };
+    co_await race(shared->wake.until(popped), repeat_tail(link, tail));
 
-    const auto sent = co_await send_frame(link, shared->queue, *frame);
+    const auto sent = co_await send_frame(link, shared->queue, *frame, tail);
     if (!sent) {
       const NetError error(NetError::Kind::Datagram, sent.error());
       kLog.info("video send failed: {}", error);

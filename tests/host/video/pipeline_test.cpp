@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <set>
 
 #include "base/race.h"
 #include "proto/frame.h"
@@ -44,13 +45,15 @@ class Pipeline : public testing::Test {
     return runtime_.block_on(timeout(test::kPatience, stream_->notice())).value();
   }
 
+  Bytes read_datagram() {
+    auto read = runtime_.call([&] { return pair_->client.read_datagram(); });
+    return runtime_.block_on(timeout(test::kPatience, std::move(read))).value().value();
+  }
+
   proto::VideoFrame receive() {
     for (;;) {
-      const Bytes datagram =
-          runtime_.block_on(timeout(test::kPatience, pair_->client.read_datagram()))
-              .value()
-              .value();
-      datagram_sizes_.push_back(datagram.size());
+      const Bytes datagram = read_datagram();
+      datagrams_.insert(datagram);
       if (const auto whole = reassembler_.push(datagram)) {
         skipped_ids_ += whole->skipped;
         return std::get<proto::VideoFrame>(proto::decode_frame(whole->frame).value());
@@ -65,7 +68,7 @@ class Pipeline : public testing::Test {
   std::optional<VideoLink> link_;
   std::optional<StreamGuard> stream_;
   proto::Reassembler reassembler_;
-  std::vector<std::size_t> datagram_sizes_;
+  std::set<Bytes> datagrams_;
   std::uint64_t skipped_ids_ = 0;
 };
 
@@ -84,9 +87,16 @@ TEST_F(Pipeline, OneFollowsAnotherOnAConnectionAndTheirCapturesNeverOverlap) {
     EXPECT_EQ(receive(), expected);
   }
 
-  EXPECT_EQ(datagram_sizes_.size(), 10u);
-  EXPECT_EQ(std::ranges::max(datagram_sizes_), 1100u);
+  EXPECT_EQ(datagrams_.size(), 10u);
+  EXPECT_EQ(std::ranges::max(datagrams_, {}, &Bytes::size).size(), 1100u);
   EXPECT_EQ(log_.count("stopped streaming display=1"), 1);
+}
+
+TEST_F(Pipeline, TheLastFrameBeforeAStillScreenArrivesThoughItsOnlyDatagramWasLost) {
+  connect([](FrameSink& sink) { sink.enqueue_frame({7}, 0, true); });
+  start();
+  read_datagram();
+  EXPECT_EQ(receive().data, Bytes{7});
 }
 
 TEST_F(Pipeline, AFrameTooLargeToSendIsSkippedAndAKeyFrameFollows) {
