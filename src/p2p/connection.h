@@ -58,10 +58,12 @@ std::string describe(const TransportAddress& address);
 // A way to the peer on which it has answered.
 struct Path {
   TransportAddress remote;
+  // For the selected path, with the time that a datagram now waits before it leaves.
   Duration rtt;
   bool selected;
 };
 
+// Streams are for control messages: they overtake datagrams, and have at most 64 KiB under way.
 class SendStream {
  public:
   SendStream(std::shared_ptr<ConnectionState> connection, std::int64_t id);

@@ -125,7 +125,8 @@ Task<> ConnectionState::handshake() const {
 std::vector<Path> ConnectionState::paths() const {
   std::vector<Path> paths = paths_->paths();
   // QUIC measures with every acknowledgement, and so sees a queue build up long before a probe.
-  std::ranges::find_if(paths, &Path::selected)->rtt = session_->rtt();
+  // The pacer moves part of that queue from the router to us, where it must not go unseen.
+  std::ranges::find_if(paths, &Path::selected)->rtt = session_->rtt() + session_->pacing_delay();
   return paths;
 }
 

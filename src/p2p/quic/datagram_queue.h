@@ -13,6 +13,7 @@ class DatagramQueue {
   explicit DatagramQueue(std::size_t capacity) : capacity_(capacity) {}
 
   [[nodiscard]] bool empty() const { return datagrams_.empty(); }
+  [[nodiscard]] std::size_t bytes() const { return used_; }
   [[nodiscard]] std::size_t space() const { return capacity_ - std::min(used_, capacity_); }
   [[nodiscard]] bool has_room_for(std::size_t size) const {
     return empty() || cost(size) <= space();

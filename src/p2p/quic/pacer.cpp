@@ -40,10 +40,11 @@ std::uint64_t Pacer::window(Duration shortest_rtt) const {
   return static_cast<std::uint64_t>(rate_ * Seconds(shortest_rtt + kLongestQueue).count());
 }
 
+Duration Pacer::time_for(std::size_t bytes) const {
+  return duration_cast<Duration>(Seconds(static_cast<double>(bytes) / rate_));
+}
+
 void Pacer::on_sent(std::size_t size, bool more_waiting, Instant now) {
-  const auto time_for = [this](std::size_t bytes) {
-    return duration_cast<Duration>(Seconds(static_cast<double>(bytes) / rate_));
-  };
   if (!more_waiting_ && now > std::max(last_sent_, ready_at_) + kRefillTime) {
     burst_start_ = now;
     ready_at_ = std::max(ready_at_, now - time_for(kUnpacedBytes));

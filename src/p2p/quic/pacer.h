@@ -21,6 +21,7 @@ class Pacer {
   static constexpr double kHighestRate = 2e9 / 8;
 
   [[nodiscard]] double rate() const { return rate_; }
+  [[nodiscard]] Duration time_for(std::size_t bytes) const;
   // When the next datagram may leave.
   [[nodiscard]] Instant ready_at() const { return ready_at_; }
   // How much may be unacknowledged, which stops the sending into a path that has gone silent.

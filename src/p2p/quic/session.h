@@ -58,6 +58,10 @@ class QuicSession {
   [[nodiscard]] ConnectionTag peer_tag() const;
   [[nodiscard]] const TlsSession& tls() const { return tls_; }
   [[nodiscard]] Duration rtt() const;
+  // How long a datagram that was queued now would wait for the pacer.
+  [[nodiscard]] Duration pacing_delay() const {
+    return pacer_.time_for(outgoing_datagrams_.bytes());
+  }
   [[nodiscard]] Duration probe_timeout() const;
   [[nodiscard]] std::optional<std::size_t> max_datagram_size() const;
 
