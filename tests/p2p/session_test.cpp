@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "p2p/session_pair.h"
+#include "p2p/tampering.h"
 
 namespace velmorak::p2p {
 namespace {
@@ -43,6 +46,36 @@ TEST(QuicSession, NeitherSideIsEstablishedUnlessBothHaveProvedTheirKeys) {
       EXPECT_EQ(side->established(), established);
       EXPECT_EQ(side->ending().has_value(), !established);
     }
+  }
+}
+
+// This and the next abort the process when they are left to the libraries.
+TEST(QuicSession, AHelloWithoutTransportParametersIsRefused) {
+  const test::Tampering tampering([](std::span<std::uint8_t> frames) {
+    // The extension's number and the high byte of its length.
+    const auto extension = std::ranges::find_end(frames, Bytes{0, 0x39, 0});
+    if (!extension.empty()) extension[0] = 0x7a;
+  });
+  SessionPair pair(own_key(1), own_key(2), test_key(1).id());
+  pair.run_for(1s);
+  EXPECT_EQ(pair.server->ending().value().code, NGTCP2_CRYPTO_ERROR | GNUTLS_A_MISSING_EXTENSION);
+}
+
+TEST(QuicSession, ATlsMessageAfterTheHandshakeEndsTheConnection) {
+  for (const bool by_client : {true, false}) {
+    SessionPair pair(own_key(1), own_key(2), test_key(1).id());
+    pair.run_for(1s);
+    QuicSession& sender = by_client ? *pair.client : *pair.server;
+    QuicSession& receiver = by_client ? *pair.server : *pair.client;
+    {
+      const test::Tampering tampering([](std::span<std::uint8_t> frames) {
+        constexpr std::uint8_t kCryptoFrameWithKeyUpdate[] = {6, 0, 5, 24, 0, 0, 1, 0};
+        std::ranges::copy(kCryptoFrameWithKeyUpdate, frames.begin());
+      });
+      sender.outgoing_datagrams().push(Bytes(100));
+      pair.pass(sender, receiver);
+    }
+    EXPECT_EQ(receiver.ending().value().code, NGTCP2_CRYPTO_ERROR | GNUTLS_A_UNEXPECTED_MESSAGE);
   }
 }
 

@@ -55,6 +55,17 @@ const ngtcp2_path* nominal_path() {
 
 QuicSession& session_of(void* user_data) { return *static_cast<QuicSession*>(user_data); }
 
+// Without session tickets, TLS has nothing to say once the handshake is over. GnuTLS would obey a
+// KeyUpdate, which QUIC forbids, and ngtcp2 would abort the process when it is handed the new keys.
+int receive_tls_data(ngtcp2_conn* connection, ngtcp2_encryption_level level, std::uint64_t offset,
+                     const std::uint8_t* bytes, std::size_t size, void* user_data) {
+  if (level == NGTCP2_ENCRYPTION_LEVEL_1RTT || ngtcp2_conn_get_handshake_completed(connection)) {
+    ngtcp2_conn_set_tls_alert(connection, GNUTLS_A_UNEXPECTED_MESSAGE);
+    return NGTCP2_ERR_CRYPTO;
+  }
+  return ngtcp2_crypto_recv_crypto_data_cb(connection, level, offset, bytes, size, user_data);
+}
+
 }  // namespace
 
 QuicSession::QuicSession(const TlsIdentity& identity, const TransportConfig& config,
@@ -133,7 +144,7 @@ ngtcp2_callbacks QuicSession::callbacks() {
   ngtcp2_callbacks on{};
   on.client_initial = ngtcp2_crypto_client_initial_cb;
   on.recv_client_initial = ngtcp2_crypto_recv_client_initial_cb;
-  on.recv_crypto_data = ngtcp2_crypto_recv_crypto_data_cb;
+  on.recv_crypto_data = receive_tls_data;
   on.recv_retry = ngtcp2_crypto_recv_retry_cb;
   on.encrypt = ngtcp2_crypto_encrypt_cb;
   on.decrypt = ngtcp2_crypto_decrypt_cb;

@@ -49,6 +49,18 @@ std::optional<proto::EndpointId> presented_key(gnutls_session_t session) {
   return id;
 }
 
+ngtcp2_crypto_conn_ref& reference_of(gnutls_session_t session) {
+  return *static_cast<ngtcp2_crypto_conn_ref*>(gnutls_session_get_ptr(session));
+}
+
+// To GnuTLS the extension is optional, and without it ngtcp2 goes on until it aborts the process.
+int require_transport_parameters(gnutls_session_t session, unsigned, unsigned, unsigned,
+                                 const gnutls_datum_t*) {
+  ngtcp2_crypto_conn_ref& reference = reference_of(session);
+  const bool known = ngtcp2_conn_get_remote_transport_params(reference.get_conn(&reference));
+  return known ? 0 : GNUTLS_E_MISSING_EXTENSION;
+}
+
 }  // namespace
 
 Result<TlsIdentity> TlsIdentity::create(const SecretKey& key) {
@@ -91,6 +103,9 @@ Result<> TlsSession::attach(ngtcp2_conn* connection, Role role,
 
   if (server) gnutls_certificate_server_set_request(session_, GNUTLS_CERT_REQUIRE);
   gnutls_session_set_verify_function(session_, check_peer);
+  gnutls_handshake_set_hook_function(
+      session_, server ? GNUTLS_HANDSHAKE_CLIENT_HELLO : GNUTLS_HANDSHAKE_FINISHED,
+      GNUTLS_HOOK_POST, require_transport_parameters);
   // QUIC times the handshake.
   gnutls_handshake_set_timeout(session_, 0);
 
@@ -107,8 +122,7 @@ Result<> TlsSession::attach(ngtcp2_conn* connection, Role role,
 
 // GnuTLS checks that the peer holds the key that it presents. Left to us is which key that is.
 int TlsSession::check_peer(gnutls_session_t session) {
-  const auto* reference = static_cast<ngtcp2_crypto_conn_ref*>(gnutls_session_get_ptr(session));
-  auto& self = *static_cast<TlsSession*>(reference->user_data);
+  auto& self = *static_cast<TlsSession*>(reference_of(session).user_data);
   self.peer_ = presented_key(session);
   self.met_wrong_peer_ = self.expected_peer_ && self.peer_ != self.expected_peer_;
   return self.peer_ && !self.met_wrong_peer_ ? 0 : GNUTLS_E_CERTIFICATE_ERROR;
