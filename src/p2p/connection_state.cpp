@@ -37,11 +37,15 @@ void ConnectionState::receive(const TransportAddress& source, ByteView packet) {
   const Instant now = Clock::now();
   if (PathCipher::is_path_packet(packet)) return receive_path_packet(source, packet, now);
 
-  if (!first_route_) first_route_ = source;
-  if (!established() && !session_->is_server() && source != *first_route_) return;
+  if (!established() && !session_->is_server() && first_route_.value_or(source) != source) return;
 
+  const ConnectionTag addressed = session_->peer_tag();
   session_->receive(packet, now);
-  if (!established() && session_->established()) establish(now);
+  // An answer either gives the peer's own tag or ends the dial. Junk does neither.
+  if (!first_route_ && (session_->peer_tag() != addressed || session_->ending())) {
+    first_route_ = source;
+  }
+  if (!established() && first_route_ && session_->established()) establish(now);
   publish_news();
   send_soon();
 }

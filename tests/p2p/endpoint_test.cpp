@@ -131,6 +131,17 @@ ASYNC_TEST(Endpoint, AClosedPortAndAQuickerStrangerDoNotHideThePeerOnIPv6) {
   EXPECT_EQ(connection.value().selected_path()->remote, TransportAddress(far.address()));
 }
 
+ASYNC_TEST(Endpoint, JunkThatComesFirstDoesNotDivertADial) {
+  Linked linked({.delay = 5ms});
+  UdpSocket attacker = UdpSocket::bind({kLoopback, 0}, {[](auto&&...) {}, [] {}}).value();
+  linked.link.tap = [&](const SocketAddress& destination, ByteView packet) {
+    attacker.send(destination, packet.first(std::min<std::size_t>(packet.size(), 40)));
+    attacker.flush();
+  };
+  const auto pair = co_await linked.connect();
+  EXPECT_EQ(pair.client.selected_path()->remote, TransportAddress(linked.link.address()));
+}
+
 ASYNC_TEST(Endpoint, LossAndReorderingLeaveAStreamIntact) {
   Linked linked({.loss = 0.05, .jitter = 3ms});
   const auto pair = co_await linked.connect();
