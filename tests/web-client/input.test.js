@@ -100,6 +100,43 @@ test("fingers tap, press long and scroll, and a pinch zooms only here", async (t
   await app.expectSent("move 0.7 0.6", "button 0 down", "button 0 up");
 });
 
+test("a pen taps and drags like a finger, and hovers without a trace", async (t) => {
+  const app = await openSession(t);
+  const devtools = await app.page.context().newCDPSession(app.page);
+  const pen = (type, x, buttons) =>
+    devtools.send("Input.dispatchMouseEvent", {
+      type: `mouse${type}`,
+      pointerType: "pen",
+      button: type === "Moved" && !buttons ? "none" : "left",
+      buttons,
+      x,
+      y: 350,
+    });
+
+  await pen("Moved", 200, 0);
+  await pen("Pressed", 250, 1);
+  await pen("Released", 250, 0);
+  await app.expectSent("move 0.25 0.5", "button 0 down", "button 0 up");
+
+  await pen("Pressed", 500, 1);
+  await pen("Moved", 1200, 1);
+  await pen("Released", 1200, 0);
+  await app.expectSent("move 0.5 0.5", "button 0 down", "move 1 0.5", "button 0 up");
+});
+
+test("Fn with an arrow steps through the displays instead of being sent", async (t) => {
+  const app = await openSession(t);
+  for (const init of [
+    { code: "ArrowLeft", modifierFn: true },
+    { code: "ArrowLeft", modifierFn: true, repeat: true },
+    { code: "ArrowRight", modifierFn: true },
+    { code: "ArrowRight" },
+  ]) {
+    await dispatch(app, "keydown", init);
+  }
+  await app.expectSent("select 2", "select 1", "key 79 down 0");
+});
+
 test("keys go with their modifiers, once, and F11 stays here", async (t) => {
   const app = await openSession(t);
   const { keyboard } = app.page;
@@ -142,6 +179,18 @@ test("an open menu keeps new keys from the host, but not the release of a held o
   await app.page.keyboard.press("KeyA");
   await app.page.keyboard.press("Escape");
   await app.expectSent("key 225 down 1", "key 225 up 0");
+});
+
+test("a button is released even if a question has opened over the picture", async (t) => {
+  const app = await openSession(t);
+  await app.page.mouse.move(500, 350);
+  await app.page.mouse.down();
+  await app.page.evaluate(() => (program.launch = { error: "link" }));
+  await app.post({ s: "launched" });
+  await app.sees("This link isn’t from Fenwiq.");
+  await app.page.mouse.move(500, 360);
+  await app.page.mouse.up();
+  assert.equal((await app.sent()).at(-1), "button 0 up");
 });
 
 test("nothing stays held when the window loses the focus or the session ends", async (t) => {
