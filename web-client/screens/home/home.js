@@ -17,8 +17,9 @@ export async function showEquipos() {
   // The program knows who is paired, so the list still works without the page's own records.
   const records = await hosts().catch(() => []);
   let screen = null;
+  let userLeft = false;
   platform.watchHosts((lists) => {
-    const userLeft = screen ? !screen.isConnected : page.current !== null;
+    userLeft ||= screen ? !screen.isConnected : page.current !== null;
     if (userLeft) return;
     const scrolled = screen?.scrollTop ?? 0;
     screen = render(lists, records);
