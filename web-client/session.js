@@ -13,6 +13,9 @@ const STEPS = ["reach", "secure", "approve", "video"];
 const STEP_TIMEOUT = { reach: 6, secure: 4, approve: 10, video: 5 };
 const PAIR_CODE_WAIT = 70;
 
+// Has the program ask the host for a key frame: a plain line, like the reports of taken video.
+const KEY_FRAME_LINE = "keyframe";
+
 /** The session on screen or connecting. */
 let active = null;
 
@@ -164,9 +167,10 @@ export class Session extends EventTarget {
 
   video() {
     this.#video?.close();
-    this.#video = new VideoStream((error) =>
-      this.fail(new Failure("lost", `Decoder: ${error.message}`)),
-    );
+    this.#video = new VideoStream({
+      onError: (error) => this.fail(new Failure("lost", `Decoder: ${error.message}`)),
+      onKeyFrameNeeded: () => window.ipc.postMessage(KEY_FRAME_LINE),
+    });
     this.#emit("stream", { stream: this.#video.stream });
   }
 

@@ -39,6 +39,8 @@ void AppState::on(const event::PageMessage& event) {
     std::visit([this](const auto& kind) { on(kind); }, *request);
   } else if (body.starts_with(VideoBacklog::kReportPrefix)) {
     on_video_taken(body.substr(VideoBacklog::kReportPrefix.size()));
+  } else if (body == VideoBacklog::kKeyframeLine) {
+    request_keyframe();
   } else {
     on_probe_line(body, event.arrival_micros);
   }
@@ -48,9 +50,11 @@ void AppState::on_video_taken(std::string_view time) {
   const auto handed_micros = parse_digits(time);
   if (!handed_micros) return;
   kAppLog.debug("page: has taken the video up to {}", *handed_micros);
-  if (page_.backlog().taken(*handed_micros) && session_) {
-    session_->send_session_command(viewer::command::Send{proto::RequestKeyframe{}});
-  }
+  if (page_.backlog().taken(*handed_micros)) request_keyframe();
+}
+
+void AppState::request_keyframe() const {
+  if (session_) session_->send_session_command(viewer::command::Send{proto::RequestKeyframe{}});
 }
 
 void AppState::on_probe_line(std::string_view line, std::uint64_t arrival_micros) {

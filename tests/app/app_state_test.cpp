@@ -214,6 +214,8 @@ TEST_F(App, VideoStopsForAFrozenPageAndAKeyFrameIsAskedForWhenItIsBack) {
 
   page_says("taken 8");
   EXPECT_THAT(session.take_commands(), ElementsAre("RequestKeyframe"));
+  page_says("keyframe");
+  EXPECT_THAT(session.take_commands(), ElementsAre("RequestKeyframe"));
 }
 
 TEST_F(App, OnlyAnAllowedNavigationEndsTheSession) {

@@ -67,25 +67,47 @@ test("the picture follows a change of size in the stream", async (t) => {
   await app.eventually(() => videoWidth(app), 320);
 });
 
-test("a decoder that falls far behind is spared everything up to the next key frame", async (t) => {
+test("a decoder that falls far behind skips to a key frame, which it asks for", async (t) => {
   const app = await openApp(t, { scripts: [watchDecoders] });
   await app.goLive();
-  for (const [decodeQueueSize, units] of [
-    [0, [1]],
-    [120, [2]],
-    [0, [3, 0, 1]],
-  ]) {
-    await app.page.evaluate(
-      (value) =>
-        void Object.defineProperty(decoders.at(-1), "decodeQueueSize", {
-          value,
-          configurable: true,
-        }),
-      decodeQueueSize,
-    );
-    await app.post(...units.map((unit) => app.videoFrame(CLIP[unit])));
+  const post = (...units) => app.post(...units.map((unit) => app.videoFrame(CLIP[unit])));
+  const chunks = async () => (await decoders(app)).at(-1).chunks;
+
+  // What a page finds waiting after it stood still for some seconds.
+  await post(...Array(50).fill([0, 1, 2, 3]).flat());
+  await app.eventually(() => app.page.evaluate(() => program.lines), ["keyframe"]);
+  const taken = (await chunks()).length;
+  assert.ok(taken < 200, `${taken} chunks`);
+
+  await post(3, 0, 1);
+  assert.deepEqual((await chunks()).slice(taken), ["key", "delta"]);
+});
+
+test("a window that is hidden while connecting goes live without presenting a picture", async (t) => {
+  function presentNothing() {
+    HTMLVideoElement.prototype.requestVideoFrameCallback = () => 0;
   }
-  assert.deepEqual((await decoders(app)).at(-1).chunks, ["key", "delta", "key", "delta"]);
+  function setHidden(value) {
+    Object.defineProperty(document, "hidden", { value, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }
+  const app = await openApp(t, { scripts: [presentNothing] });
+  const card = app.page.locator(".connection");
+  await app.press("Connect");
+  await app.admit();
+  await app.page.evaluate(setHidden, true);
+  assert.equal(await card.count(), 1);
+  await app.showPicture();
+  await app.press("Disconnect");
+
+  // Hidden between the picture's arrival and its showing.
+  await app.page.evaluate(setHidden, false);
+  await app.press("Connect");
+  await app.admit();
+  await app.post(app.videoFrame());
+  await app.page.locator("video").evaluate((video) => video.play());
+  await app.page.evaluate(setHidden, true);
+  await card.waitFor({ state: "detached" });
 });
 
 test("a stream that cannot be decoded fails the session", async (t) => {
@@ -100,16 +122,17 @@ test("a stream that cannot be decoded fails the session", async (t) => {
 test("connecting many times leaves no listener, timer, decoder or view behind", async (t) => {
   const app = await openApp(t, { scripts: [watchDecoders, watchTimers] });
   const devtools = await app.page.context().newCDPSession(app.page);
-  async function windowListeners() {
-    const { result } = await devtools.send("Runtime.evaluate", { expression: "window" });
+  async function listenersOf(expression) {
+    const { result } = await devtools.send("Runtime.evaluate", { expression });
     const { listeners } = await devtools.send("DOMDebugger.getEventListeners", {
       objectId: result.objectId,
     });
     return listeners.map(({ type }) => type).sort();
   }
+  const globalListeners = () => Promise.all(["window", "document"].map(listenersOf));
   // The test driver adds listeners of its own on first use.
   await app.button("Connect").evaluate(() => {});
-  const before = await windowListeners();
+  const before = await globalListeners();
 
   const endings = [
     () => app.press("Disconnect"),
@@ -125,7 +148,7 @@ test("connecting many times leaves no listener, timer, decoder or view behind", 
     await app.sees("On This Network");
     assert.equal(await app.page.evaluate(() => timers.size), 0);
   }
-  assert.deepEqual(await windowListeners(), before);
+  assert.deepEqual(await globalListeners(), before);
   assert.deepEqual(new Set((await decoders(app)).map(({ state }) => state)), new Set(["closed"]));
   assert.equal(await app.page.locator("video, .strip, .scrim").count(), 0);
 });

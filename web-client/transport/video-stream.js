@@ -30,9 +30,13 @@ function inspect(data) {
   return { isKey, codec };
 }
 
-/** Decodes H.264 access units into `stream`, which a video element can play. */
+/**
+ * Decodes H.264 access units into `stream`, which a video element can play. `onKeyFrameNeeded` runs
+ * when the decoder has caught up after frames were left out.
+ */
 export class VideoStream {
   #onError;
+  #onKeyFrameNeeded;
   #writer;
   #decoder = null;
   #codec = null;
@@ -44,9 +48,10 @@ export class VideoStream {
   // fails instead.
   #trial = null;
 
-  constructor(onError) {
+  constructor({ onError, onKeyFrameNeeded }) {
     const track = new MediaStreamTrackGenerator({ kind: "video" });
     this.#onError = onError;
+    this.#onKeyFrameNeeded = onKeyFrameNeeded;
     this.#writer = track.writable.getWriter();
     this.stream = new MediaStream([track]);
   }
@@ -74,6 +79,7 @@ export class VideoStream {
 
   close() {
     this.#trial = null;
+    this.#skipping = false;
     if (this.#decoder && this.#decoder.state !== "closed") this.#decoder.close();
     this.#writer.close().catch(() => {});
   }
@@ -83,6 +89,10 @@ export class VideoStream {
       output: (picture) => this.#show(picture),
       error: (error) => this.#recover(error),
     });
+    // A host whose screen has come to rest sends no key frame by itself.
+    this.#decoder.ondequeue = () => {
+      if (this.#skipping && this.#decoder.decodeQueueSize === 0) this.#onKeyFrameNeeded();
+    };
     // Without a description the stream stays in Annex B form, with its parameter sets in band.
     this.#decoder.configure({ codec: this.#codec, hardwareAcceleration, optimizeForLatency: true });
   }

@@ -29,6 +29,9 @@ class VideoBacklog {
   })();)";
   static constexpr std::string_view kReportPrefix = "taken ";
 
+  // The page bounds its decoder's queue itself, and posts this once it has left frames out.
+  static constexpr std::string_view kKeyframeLine = "keyframe";
+
   // Whether to post this frame.
   [[nodiscard]] bool admit(ByteView access_unit);
   void posted(std::uint64_t handed_micros, std::size_t size);

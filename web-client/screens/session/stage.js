@@ -7,7 +7,7 @@ const PLAY_RETRY_MS = 2000;
 const MAX_ZOOM = 4;
 const NO_ZOOM = Object.freeze({ scale: 1, x: 0, y: 0 });
 
-/** The host's picture and what lies on it. `onFirstFrame` runs once a picture is on screen. */
+/** The host's picture and what lies on it. `onFirstFrame` runs once the video has a picture. */
 export class Stage {
   element = el(html`
     <div class="stage">
@@ -52,7 +52,7 @@ export class Stage {
         this.#notice.hidden = true;
       },
     });
-    this.#watchFrames(onFirstFrame);
+    this.#watchFrames(signal, onFirstFrame);
 
     signal.addEventListener("abort", () => {
       clearInterval(this.#playRetries);
@@ -98,14 +98,26 @@ export class Stage {
     this.video.style.transform = scale === 1 ? "" : `translate(${x}px, ${y}px) scale(${scale})`;
   }
 
-  // This runs for every presented frame, so it only counts.
-  #watchFrames(onFirstFrame) {
+  #watchFrames(signal, onFirstFrame) {
+    const begin = (now) => {
+      this.#count = { frames: 0, since: now };
+      onFirstFrame();
+    };
+
+    // A minimised or covered window presents nothing, which must not pass for a silent host.
+    const beginUnseen = () => {
+      const hasPicture = this.video.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA;
+      if (document.hidden && hasPicture && !this.#count) begin(performance.now());
+    };
+    this.video.addEventListener("loadeddata", beginUnseen, { signal });
+    document.addEventListener("visibilitychange", beginUnseen, { signal });
+
+    // This runs for every presented frame, so it only counts.
     const onFrame = (now) => {
       this.#frameRequest = this.video.requestVideoFrameCallback(onFrame);
       if (!this.#cover.hidden) this.#cover.hidden = true;
       if (!this.#count) {
-        this.#count = { frames: 0, since: now };
-        onFirstFrame();
+        begin(now);
         return;
       }
       this.#count.frames++;
