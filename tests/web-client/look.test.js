@@ -9,23 +9,27 @@ import { host, openApp } from "./support/app.js";
 import { DISPLAYS, notice, windowsHostInfo } from "./support/host.js";
 import { tour } from "./support/tour.js";
 
+// The palette's own shortfalls, all in the light appearance: red on cream (3.2:1), red on white
+// (3.5:1), and slate on the connection card, whose material lies on ink (3.6:1).
+const WEAK_PAIRS = ["#ff3b30 on #f7f3ee", "#ff3b30 on #ffffff", "#5e6372 on #cac7c5"];
+
 async function seriousFindings(page) {
   await page.evaluate(axe.source);
-  return page.evaluate(async () => {
+  const violations = await page.evaluate(async () => {
     // The audit needs timers that run, and the page's stand still.
     const frozen = setTimeout;
     window.setTimeout = program.realSetTimeout;
-    // Contrast is the palette's choice. The strip's labels spell out what it abbreviates, such as
-    // "Display 1 of 2" for "1/2", which the second rule takes for a mismatch.
-    const off = { enabled: false };
-    const rules = { "color-contrast": off };
-    if (document.querySelector(".session:not([inert])")) rules["label-content-name-mismatch"] = off;
+    const rules = { "label-content-name-mismatch": { enabled: true } };
     const { violations } = await axe.run({ rules, preload: false });
     window.setTimeout = frozen;
-    return violations
-      .filter(({ impact }) => impact === "serious" || impact === "critical")
-      .map(({ id, nodes }) => `${id}: ${nodes.map(({ target }) => target)}`);
+    return violations;
   });
+  const colours = ({ any: [check] }) => `${check?.data?.fgColor} on ${check?.data?.bgColor}`;
+  return violations
+    .filter(({ impact }) => impact === "serious" || impact === "critical")
+    .flatMap(({ nodes }) => nodes)
+    .filter((node) => !WEAK_PAIRS.includes(colours(node)))
+    .map(({ target, failureSummary }) => `${target}: ${failureSummary}`);
 }
 
 // Icons without a drawing, and boxes that would need scrolling sideways.
@@ -51,6 +55,34 @@ for (const [width, colorScheme, lang] of [
       },
     ));
 }
+
+test("the system's wishes for less motion, less transparency and more contrast are followed", async (t) => {
+  const app = await openApp(t);
+  const { page } = app;
+  const devtools = await page.context().newCDPSession(page);
+  await app.press("Settings");
+  const style = (selector, property) => () =>
+    page.$eval(selector, (element, name) => getComputedStyle(element)[name], property);
+  const moves = () => page.evaluate(() => document.getAnimations().length > 0);
+
+  for (const [name, value, read, expected] of [
+    ["prefers-reduced-motion", "no-preference", moves, true],
+    ["prefers-reduced-motion", "reduce", moves, false],
+    ["prefers-reduced-transparency", "reduce", style(".topbar", "backdropFilter"), "none"],
+  ]) {
+    await devtools.send("Emulation.setEmulatedMedia", { features: [{ name, value }] });
+    await app.eventually(read, expected);
+  }
+
+  // A contrast theme takes fills away, and these two controls consist of nothing else.
+  await page.emulateMedia({ forcedColors: "active", reducedMotion: "reduce" });
+  for (const control of [page.getByRole("switch"), page.getByRole("slider")]) {
+    const clip = await control.boundingBox();
+    const drawn = await page.screenshot({ clip });
+    await control.evaluate((element) => (element.style.visibility = "hidden"));
+    assert.ok(!drawn.equals(await page.screenshot({ clip })), `${control} cannot be seen`);
+  }
+});
 
 test("markup in anything that another computer sends is shown as text", async (t) => {
   const EVIL = `"'><img src=x data-evil>&amp;" data-evil="${"W".repeat(80)}`;

@@ -33,6 +33,13 @@ export function pictureOrIcon(url, iconName = "monitor") {
   return url ? html`<img src="${url}" alt="" draggable="false">` : icon(iconName);
 }
 
+/**
+ * The content of a button that shows a shorthand, such as "1/2", and is named in words. An
+ * `aria-label` is only for a name that contains what is shown.
+ */
+export const spokenAs = (words, shown) =>
+  html`<span class="shorthand" aria-hidden="true">${shown}</span><span class="visually-hidden">${words}</span>`;
+
 /** The first element of some markup. */
 export function el(markup) {
   const template = document.createElement("template");

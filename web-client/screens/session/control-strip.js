@@ -2,7 +2,7 @@ import { chipHover, chipMarkup } from "../../chip.js";
 import { namesMac } from "../../platform-name.js";
 import { platform } from "../../session.js";
 import { t } from "../../strings.js";
-import { el, fill, html, icon, onActions, trusted } from "../kit/markup.js";
+import { el, fill, html, icon, onActions, spokenAs, trusted } from "../kit/markup.js";
 import { isOverlayOpen } from "../kit/overlay.js";
 import { changeSettings, page } from "../page.js";
 import { showDisplayPicker } from "./display-picker.js";
@@ -80,11 +80,14 @@ export class ControlStrip {
     const [i, n] = [displayIndex + 1, displays.length];
     const picker = this.#button("displays");
     picker.hidden = n < 2;
-    picker.ariaLabel = t("Display {i} of {n}", { i, n });
     picker.title = namesMac(host, platform.name)
       ? t("Chooses which Mac display to view")
       : t("Chooses which display to view");
-    fill(picker, [icon("monitor"), !vertical && html` <span>${i}/${n}</span>`]);
+    const shown = [
+      icon("monitor"),
+      !vertical && html` <span class="display-count">${i}/${n}</span>`,
+    ];
+    fill(picker, spokenAs(t("Display {i} of {n}", { i, n }), shown));
 
     const actions = this.#button("actions");
     actions.ariaLabel = actions.title = actionsLabel(host);
@@ -102,9 +105,8 @@ export class ControlStrip {
 
     const chip = this.#button("latency");
     chip.className = markup.className;
-    chip.ariaLabel = meter.spoken();
     chip.title = chipHover(route, rtt);
-    fill(chip, trusted(markup.html));
+    fill(chip, spokenAs(meter.spoken(), trusted(markup.html)));
   }
 
   /** Shows the strip, and starts the wait for hiding it anew. */

@@ -1,6 +1,6 @@
 import { t } from "../../strings.js";
 import { displayName, displayPicture } from "../host-record.js";
-import { el, html, icon, onActions, pictureOrIcon } from "../kit/markup.js";
+import { el, html, icon, onActions, pictureOrIcon, spokenAs } from "../kit/markup.js";
 import { openOverlay } from "../kit/overlay.js";
 
 /** The frame now on the video, as a data URL; null if it cannot be drawn. */
@@ -18,16 +18,15 @@ function displayCard(view, { id, name, pixelWidth: w, pixelHeight: h }) {
   const selected = id === view.display;
   const picture = (selected && snapshot(view.stage.video)) || displayPicture(view.wallpapers, id);
   const isBuiltIn = /integrada|built-in/i.test(name);
+  const shown = html`
+    <span class="display-frame"><span class="picture">${pictureOrIcon(picture)}</span></span>
+    ${selected && html`<span class="display-check">${icon("check")}</span>`}
+    <span class="display-name">${icon(isBuiltIn ? "laptop" : "monitor")}<span>${name}</span></span>
+    <span class="display-size">${w} × ${h}</span>`;
   return html`
     <button class="display" data-action="choose" value="${id}" aria-current="${String(selected)}"
-      aria-label="${t("{name}, {w} by {h}", { name, w, h })}"
       title="${selected ? t("Current display") : t("Switches to this display")}">
-      <span class="display-frame"><span class="picture">${pictureOrIcon(picture)}</span></span>
-      ${selected && html`<span class="display-check">${icon("check")}</span>`}
-      <span class="display-name">
-        ${icon(isBuiltIn ? "laptop" : "monitor")}<span>${name}</span>
-      </span>
-      <span class="display-size">${w} × ${h}</span>
+      ${spokenAs(t("{name}, {w} by {h}", { name, w, h }), shown)}
     </button>`;
 }
 
