@@ -9,9 +9,8 @@ import { host, openApp } from "./support/app.js";
 import { DISPLAYS, notice, windowsHostInfo } from "./support/host.js";
 import { tour } from "./support/tour.js";
 
-// The palette's own shortfalls, all in the light appearance: red on cream (3.2:1), red on white
-// (3.5:1), and slate on the connection card, whose material lies on ink (3.6:1).
-const WEAK_PAIRS = ["#ff3b30 on #f7f3ee", "#ff3b30 on #ffffff", "#5e6372 on #cac7c5"];
+// The palette's own shortfall: its light red reaches 3.2:1 on cream and 3.5:1 on white.
+const WEAK_PAIRS = ["#ff3b30 on #f7f3ee", "#ff3b30 on #ffffff"];
 
 async function seriousFindings(page) {
   await page.evaluate(axe.source);
