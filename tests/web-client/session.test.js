@@ -76,6 +76,17 @@ test("what the host tells about itself is remembered, and chooses its actions", 
   await app.request("fullscreen");
 });
 
+test("the end of a session leaves full screen, and never enters it", async (t) => {
+  const app = await openApp(t);
+  for (const on of [false, true]) {
+    await app.goLive();
+    await app.post({ s: "fullscreen", on });
+    await app.press("Disconnect");
+    await app.sees("Computers");
+    assert.equal((await app.take("fullscreen")).length, Number(on));
+  }
+});
+
 test("a dismissed notice stays away until the host says something else", async (t) => {
   const app = await openApp(t);
   await app.goLive();

@@ -164,6 +164,8 @@ export class SessionView {
     // Nothing is sent any more, but this also stops the timers of gestures under way.
     this.releaseAll();
     this.#lifetime.abort();
+    // No other screen has a way out of full screen.
+    if (platform.fullscreen.on) platform.fullscreen.toggle();
     if (page.current === this) page.current = null;
   }
 
