@@ -18,8 +18,10 @@ if(WIN32)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wa,-mbig-obj>)
   add_link_options(-static)
   if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13.3)
-    # In C++23 type_info's operator== is inline, but the static libstdc++ defines it as well.
-    add_link_options(LINKER:--allow-multiple-definition)
+    # In C++23 type_info's operator== is inline, but the static libstdc++ defines it as well. Only
+    # unoptimised code keeps a copy of its own, so the programs that ship are linked strictly.
+    set(VELMORAK_UNOPTIMISED_LINK_OPTIONS LINKER:--allow-multiple-definition)
+    add_link_options($<$<NOT:$<CONFIG:Release,RelWithDebInfo>>:${VELMORAK_UNOPTIMISED_LINK_OPTIONS}>)
   endif()
 else()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
