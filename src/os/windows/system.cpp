@@ -37,6 +37,20 @@ std::string user_language() {
   return from_wide(code.data());
 }
 
-void raise_timer_resolution() { timeBeginPeriod(1); }
+void raise_timer_resolution() {
+  timeBeginPeriod(1);
+
+  // Windows 11 takes the resolution back from a process whose windows are all out of sight, as the
+  // host's nearly always are, unless it is told not to. Older versions refuse this call.
+  PROCESS_POWER_THROTTLING_STATE never{
+      .Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION,
+      .ControlMask = PROCESS_POWER_THROTTLING_IGNORE_TIMER_RESOLUTION,
+      .StateMask = 0};
+  const auto set_information =
+      system_function<decltype(SetProcessInformation)>(L"kernel32.dll", "SetProcessInformation");
+  if (set_information) {
+    set_information(GetCurrentProcess(), ProcessPowerThrottling, &never, sizeof never);
+  }
+}
 
 }  // namespace velmorak::os
