@@ -5,6 +5,7 @@
 // Needs the types of windows.h.
 #include <shellapi.h>
 
+#include "os/windows/com_ptr.h"
 #include "os/windows/system_function.h"
 #include "os/windows/wide.h"
 
@@ -32,6 +33,9 @@ std::optional<std::string> clipboard_text() {
 }
 
 void open_in_browser(std::string_view url) {
+  // The shell may hand the address on through COM, which has not started when the runtime is
+  // missing.
+  const auto apartment = os::ComApartment::enter(COINIT_APARTMENTTHREADED);
   ShellExecuteW(nullptr, L"open", os::to_wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/platform/windows/window_messages.h"
 #include "os/windows/win_error.h"
 
 namespace velmorak::app {
@@ -25,16 +26,13 @@ class WindowPump final : public MessagePump {
   void wake() override { PostMessageW(window_, kWake, 0, 0); }
 
   void pump(std::optional<Instant> deadline) override {
+    if (dispatch_message()) return;
     DWORD limit = INFINITE;
     if (deadline) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
       limit = static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
     }
-    MsgWaitForMultipleObjectsEx(0, nullptr, limit, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    wait_for_message(limit);
   }
 
   static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/platform/windows/window_messages.h"
 #include "app/web_view/windows/webview2.h"
 #include "os/windows/com_ptr.h"
 
@@ -72,12 +73,7 @@ os::WinResult<> complete(const std::function<HRESULT(Interface*)>& start, auto t
 
   // Not GetMessageW, which would sleep on after an answer that came by a sent message.
   while (!*outcome) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) return os::check(E_ABORT);
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    if (!dispatch_message() && !*outcome) wait_for_message(INFINITE);
   }
   return os::check(**outcome);
 }
