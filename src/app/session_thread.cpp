@@ -75,7 +75,7 @@ Result<viewer::SessionOptions> session_options(const std::filesystem::path& data
   return viewer::SessionOptions{
       .host = std::move(host),
       .secret_key = secret_key,
-      .identity = {device_id, os::computer_name().value_or("Windows PC")},
+      .identity = {device_id, os::read_computer_name()},
       .link_token = invite ? std::optional(invite->link.token) : std::nullopt,
       .by_request = by_request,
   };

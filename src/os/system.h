@@ -11,6 +11,11 @@ namespace velmorak::os {
 // COMPUTERNAME. On Linux, where that is not set, the host name.
 [[nodiscard]] std::optional<std::string> computer_name();
 
+// What both programs call this computer when they talk to another.
+[[nodiscard]] inline std::string read_computer_name() {
+  return computer_name().value_or("Windows PC");
+}
+
 enum class SystemFamily { Windows, Linux };
 
 [[nodiscard]] SystemFamily system_family();

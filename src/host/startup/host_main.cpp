@@ -8,6 +8,7 @@
 #include "host/capture/displays.h"
 #include "host/session/accept_loop.h"
 #include "host/shell_log.h"
+#include "host/startup/exit_deadline.h"
 #include "host/startup/network_startup.h"
 #include "host/startup/options.h"
 #include "host/tray/desktop.h"
@@ -21,6 +22,7 @@ namespace velmorak::host {
 namespace {
 
 constexpr auto kEndpointCloseLimit = 2s;
+constexpr auto kThreadStopLimit = 1s;
 
 Result<> open_log_file() {
   ASSIGN_OR_RETURN(const auto local_app_data, os::local_app_data_folder());
@@ -107,6 +109,8 @@ Result<> run_first_instance(const HostOptions& options) {
   os::raise_timer_resolution();
   log_displays();
 
+  // Declared first, so that it watches over the destruction of everything below.
+  std::optional<ExitDeadline> exit_deadline;
   Runtime runtime;
   auto [to_tray, tray_events] = channel<TrayEvent>();
   ASSIGN_OR_RETURN(auto network, runtime.block_on(run_host(runtime, options.dump_h264, to_tray)));
@@ -118,6 +122,7 @@ Result<> run_first_instance(const HostOptions& options) {
   network.input_thread.reset();
   network.lan.reset();
   runtime.block_on(shutdown_endpoint(*network.shared));
+  exit_deadline.emplace(kThreadStopLimit);
   return {};
 }
 

@@ -42,8 +42,6 @@ Result<Settings> load_settings() {
                   store::pair_requests_allowed(folder), relays};
 }
 
-std::string read_computer_name() { return os::computer_name().value_or("Windows PC"); }
-
 proto::HostInfo read_windows_version() {
   const auto found = os::system_version();
   if (!found) kMainLog.warn("reading the Windows version: {}", found.error());
@@ -82,7 +80,7 @@ NetworkState start_services(Runtime& runtime, p2p::Endpoint endpoint, Settings s
                 field("approved", approved.size()));
 
   NetworkState state{.input_thread = std::make_unique<InputThread>()};
-  HostConfig config{.computer_name = read_computer_name(),
+  HostConfig config{.computer_name = os::read_computer_name(),
                     .device_id = settings.device_id,
                     .host_info = read_windows_version(),
                     .list_displays = list_displays,

@@ -68,6 +68,8 @@ class GtkDesktop final : public Desktop {
   void show_balloon(std::string_view text) override { icon_->show_balloon(text); }
 
   void confirm(std::string_view question, std::function<void()> on_yes) override {
+    // An earlier question goes first, since its "destroy" handler lets go of whichever is held.
+    question_.reset();
     question_.reset(gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_WARNING,
                                            GTK_BUTTONS_YES_NO, "%s",
                                            std::string(question).c_str()));

@@ -18,6 +18,12 @@ HBRUSH use_brush(HDC dc, Colour colour) {
 
 }  // namespace
 
+os::Owned<HICON, DestroyIcon> load_program_icon(Size size) {
+  const HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId),
+                                 IMAGE_ICON, size.width, size.height, 0);
+  return os::Owned<HICON, DestroyIcon>(static_cast<HICON>(icon));
+}
+
 UiFonts::UiFonts(int dpi) {
   NONCLIENTMETRICSW metrics{.cbSize = sizeof metrics};
   SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
@@ -85,9 +91,7 @@ void GdiCanvas::draw_text(std::string_view text, Rect area, const TextStyle& sty
 }
 
 void GdiCanvas::draw_program_icon(Rect area) {
-  const os::Owned<HICON, DestroyIcon> icon(
-      static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId),
-                                    IMAGE_ICON, area.width(), area.height(), 0)));
+  const auto icon = load_program_icon({area.width(), area.height()});
   if (!icon) return;
   DrawIconEx(buffer_.dc(), area.left, area.top, icon.get(), area.width(), area.height(), 0, nullptr,
              DI_NORMAL);

@@ -11,6 +11,9 @@ namespace velmorak::host {
 
 inline constexpr WORD kProgramIconId = 1;
 
+// Never a shared one, for which Windows may return whatever size was loaded first.
+[[nodiscard]] os::Owned<HICON, DestroyIcon> load_program_icon(Size size);
+
 // The system's message font in each of our styles, for one DPI.
 class UiFonts {
  public:

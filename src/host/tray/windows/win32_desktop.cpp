@@ -46,13 +46,6 @@ std::wstring menu_text(std::string_view text) {
   return escaped;
 }
 
-HICON load_small_icon() {
-  const HANDLE own =
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
-  return own ? static_cast<HICON>(own) : LoadIconW(nullptr, IDI_APPLICATION);
-}
-
 // The icon belongs to a window that is never shown. It is a top-level one, since only those hear
 // that the taskbar has been restarted.
 class Win32Desktop final : public Desktop {
@@ -147,7 +140,7 @@ class Win32Desktop final : public Desktop {
   bool update_icon(DWORD action, std::string_view tip) const {
     NOTIFYICONDATAW data = icon_data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
     data.uCallbackMessage = WM_TRAY_ICON;
-    data.hIcon = icon_;
+    data.hIcon = icon_ ? icon_.get() : LoadIconW(nullptr, IDI_APPLICATION);
     fill_field(data.szTip, tip);
     return Shell_NotifyIconW(action, &data);
   }
@@ -177,12 +170,15 @@ class Win32Desktop final : public Desktop {
     SetForegroundWindow(window_);
     const int chosen = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                       cursor.x, cursor.y, 0, window_, nullptr);
+    // Without a message after it, the next menu of a tray icon closes as soon as it opens.
+    PostMessageW(window_, WM_NULL, 0, 0);
     ui_->run_command(MenuCommand{chosen}, Clock::now());
   }
 
   TrayUi* ui_ = nullptr;
   HWND window_ = nullptr;
-  HICON icon_ = load_small_icon();
+  os::Owned<HICON, DestroyIcon> icon_ =
+      load_program_icon({GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)});
   UINT taskbar_created_ = 0;
   Win32PairingWindow pairing_window_;
 };

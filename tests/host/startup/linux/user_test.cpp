@@ -141,6 +141,36 @@ TEST_P(HostUser, CopiesALinkThatEndsWithItsWindow) {
   EXPECT_TRUE(is_turned_away(late));
 }
 
+TEST(LinuxHostUser, IsAskedOnlyOnceAtATimeWhetherToForget) {
+  HostPc pc;
+  pc.start();
+  unsigned long question = 0;
+  for (int asked = 0; asked < 2; ++asked) {
+    pc.choose(MenuItem::ForgetAll);
+    ASSERT_TRUE(test::wait_until([&] {
+      return std::ranges::any_of(visible_windows(pc.display()), [&](const auto& window) {
+        return window.has_focus && window.title == "Fenwiq" &&
+               std::exchange(question, window.id) != window.id;
+      });
+    }));
+  }
+  pc.answer_question(false);
+}
+
+TEST(LinuxHostUser, CanQuitWhileTheCaptureThreadIsStuck) {
+  const test::TempFolder folder;
+  const std::string unread_pipe = folder / "dump";
+  test::output_of({{"mkfifo", unread_pipe}});
+  HostPc pc;
+  pc.start({"--background", "--dump-h264", unread_pipe});
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+
+  pc.choose(MenuItem::Quit);
+  EXPECT_EQ(pc.process().wait(), 0);
+  EXPECT_TRUE(pc.logs("exiting without it"));
+}
+
 TEST(LinuxHostUser, KeepsWhatWasCopiedAfterTheLink) {
   HostPc pc;
   pc.start();
