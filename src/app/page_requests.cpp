@@ -69,8 +69,13 @@ void AppState::start_fixture_session(const std::string& name,
   const auto log_key = [](const proto::Key& key) {
     kAppLog.info("keys: to the host {}", proto::Message(key));
   };
-  playback_.emplace(start_keys(proto::Os::MacOs, log_key),
-                    PlayThread(*play_units_, services_.send_user_event));
+  auto keys = start_keys(proto::Os::MacOs, log_key);
+  auto player = PlayThread::start(*play_units_, services_.send_user_event);
+  if (!player) {
+    kAppLog.error("starting the play thread: {}", player.error());
+    return services_.exit(1);
+  }
+  playback_.emplace(std::move(keys), *std::move(player));
 }
 
 void AppState::on(const request::ConfirmPairCode&) {

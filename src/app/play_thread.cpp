@@ -24,10 +24,13 @@ void play_thread_main(std::span<const Bytes> units, const EventProxy& send_user_
 
 }  // namespace
 
-PlayThread::PlayThread(std::span<const Bytes> units, EventProxy send_user_event) {
+Result<PlayThread> PlayThread::start(std::span<const Bytes> units, EventProxy send_user_event) {
   auto [sender, receiver] = channel<std::monostate>();
-  playing_ = std::move(sender);
-  thread_ = std::jthread(play_thread_main, units, std::move(send_user_event), std::move(receiver));
+  PlayThread player;
+  player.playing_ = std::move(sender);
+  ASSIGN_OR_RETURN(player.thread_, start_thread(play_thread_main, units, std::move(send_user_event),
+                                                std::move(receiver)));
+  return player;
 }
 
 }  // namespace velmorak::app

@@ -6,6 +6,7 @@
 #include "app/user_event.h"
 #include "base/bytes.h"
 #include "base/channel.h"
+#include "base/result.h"
 
 namespace velmorak::app {
 
@@ -13,9 +14,11 @@ namespace velmorak::app {
 // which takes no time. The units must outlive it.
 class PlayThread {
  public:
-  PlayThread(std::span<const Bytes> units, EventProxy send_user_event);
+  static Result<PlayThread> start(std::span<const Bytes> units, EventProxy send_user_event);
 
  private:
+  PlayThread() = default;
+
   std::jthread thread_;
   // Carries nothing. It closes first, which wakes the thread and ends it.
   Sender<std::monostate> playing_;

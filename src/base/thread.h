@@ -17,17 +17,25 @@ inline void set_thread_name(std::string_view name) {
   pthread_setname_np(pthread_self(), std::string(name.substr(0, kLongestName)).c_str());
 }
 
-// Starts a named thread that nobody joins, so `body` must own everything that it uses.
-template <class Body>
-Result<> start_detached_thread(std::string_view name, Body body) {
+// A std::jthread, or the system's reason for refusing one.
+template <class... Args>
+Result<std::jthread> start_thread(Args&&... function_and_arguments) {
   try {
-    std::thread([name = std::string(name), body = std::move(body)]() mutable {
-      set_thread_name(name);
-      body();
-    }).detach();
+    return std::jthread(std::forward<Args>(function_and_arguments)...);
   } catch (const std::system_error& error) {
     return fail("{}", error.what());
   }
+}
+
+// Starts a named thread that nobody joins, so `body` must own everything that it uses.
+template <class Body>
+Result<> start_detached_thread(std::string_view name, Body body) {
+  auto thread = start_thread([name = std::string(name), body = std::move(body)]() mutable {
+    set_thread_name(name);
+    body();
+  });
+  if (!thread) return std::unexpected(thread.error());
+  thread->detach();
   return {};
 }
 

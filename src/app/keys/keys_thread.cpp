@@ -1,6 +1,5 @@
 #include "app/keys/keys_thread.h"
 
-#include <system_error>
 #include <thread>
 
 #include "app/keys/keyboard_hook.h"
@@ -54,12 +53,7 @@ Result<std::unique_ptr<KeysThread>> spawn_keys_thread(NativeWindow window, proto
                                                       KeySink sink) {
   const auto router = std::make_shared<KeyRouter>(host_os, std::move(sink));
   auto [ready, reports] = oneshot<Report>();
-  std::jthread thread;
-  try {
-    thread = std::jthread(keys_thread_main, window, router, std::move(ready));
-  } catch (const std::system_error& error) {
-    return fail("{}", error.what());
-  }
+  ASSIGN_OR_RETURN(auto thread, start_thread(keys_thread_main, window, router, std::move(ready)));
   ASSIGN_OR_RETURN(auto stop, reports.receive_blocking().value_or(fail("the keys thread ended")));
   kKeysLog.info("keys: the hook is on");
   return std::make_unique<RunningKeysThread>(router, std::move(thread), std::move(stop));
