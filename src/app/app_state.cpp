@@ -37,20 +37,20 @@ void AppState::on(const event::PageMessage& event) {
   const std::string_view body = event.body;
   if (const auto request = parse_request(body)) {
     std::visit([this](const auto& kind) { on(kind); }, *request);
-  } else if (body.starts_with(VideoBacklog::kReportPrefix)) {
-    on_video_taken(body.substr(VideoBacklog::kReportPrefix.size()));
-  } else if (body == VideoBacklog::kKeyframeLine) {
+  } else if (body.starts_with(PageBacklog::kReportPrefix)) {
+    on_mark_taken(body.substr(PageBacklog::kReportPrefix.size()));
+  } else if (body == PageBacklog::kKeyframeLine) {
     request_keyframe();
   } else {
     on_probe_line(body, event.arrival_micros);
   }
 }
 
-void AppState::on_video_taken(std::string_view time) {
-  const auto handed_micros = parse_digits(time);
-  if (!handed_micros) return;
-  kAppLog.debug("page: has taken the video up to {}", *handed_micros);
-  if (page_.backlog().taken(*handed_micros)) request_keyframe();
+void AppState::on_mark_taken(std::string_view digits) {
+  const auto mark = parse_digits(digits);
+  if (!mark) return;
+  kAppLog.debug("page: has taken {} bytes", *mark);
+  if (page_.backlog().taken(*mark)) request_keyframe();
 }
 
 void AppState::request_keyframe() const {
@@ -146,7 +146,7 @@ void AppState::on(const event::CloseRequested&) {
 void AppState::stop_session() {
   session_.reset();
   playback_.reset();
-  page_.backlog() = {};
+  page_.backlog().write_off();
 }
 
 std::unique_ptr<KeysThread> AppState::start_keys(proto::Os os, KeySink sink) {

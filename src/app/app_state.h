@@ -75,7 +75,7 @@ class AppState {
   void on(const request::OpenPairing& request);
   void on(const request::Viewport&) {}
 
-  void on_video_taken(std::string_view time);
+  void on_mark_taken(std::string_view digits);
   void request_keyframe() const;
   void on_probe_line(std::string_view line, std::uint64_t arrival_micros);
   void on_paired(const viewer::output::Paired& paired);

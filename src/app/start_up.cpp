@@ -52,6 +52,14 @@ std::optional<os::HandOverListener> create_handover_window(const EventProxy& sen
   return std::nullopt;
 }
 
+std::unexpected<Error> refuse_bench_decoders() {
+  const bool on_linux = os::system_family() == os::SystemFamily::Linux;
+  return fail("--bench-decoders runs on Linux only{}",
+              on_linux ? ", in a build with decoders of its own. In this one the page decodes; "
+                         "time that with --fixture session --play FILE --seconds N"
+                       : "");
+}
+
 Result<PlayUnits> read_play_units(const std::optional<std::string>& path) {
   if (!path) return std::nullopt;
   ASSIGN_OR_RETURN(const auto stream, os::read_file(os::path_from_text(*path)));
@@ -69,7 +77,7 @@ Result<WebViewOptions> web_view_options(const CommandLine& options) {
   ASSIGN_OR_RETURN(view.profile_folder, webview_data_dir(options.fixture.has_value()));
   if (options.fixture) view.scripts.push_back(page_files::kHostsFixture);
   if (options.play && options.seconds) view.scripts.push_back(page_files::kLatencyProbe);
-  view.scripts.push_back(VideoBacklog::kScript);
+  view.scripts.push_back(PageBacklog::kScript);
   return view;
 }
 
@@ -133,7 +141,7 @@ Result<int> run_window(const CommandLine& options, PlayUnits play_units, bool ow
 }  // namespace
 
 Result<int> run_app(const CommandLine& options) {
-  if (options.bench_decoders) return fail("--bench-decoders runs on Linux only");
+  if (options.bench_decoders) return refuse_bench_decoders();
   if (!ensure_webview2_runtime()) return 1;
   os::raise_timer_resolution();
 

@@ -208,14 +208,27 @@ TEST_F(App, VideoStopsForAFrozenPageAndAKeyFrameIsAskedForWhenItIsBack) {
   report(session, output::VideoFrame{7, {1, 2, 3}});
   EXPECT_THAT(page_heard(), ElementsAre(AllOf(StartsWith(R"({"t":7,"p":)"),
                                               testing::EndsWith(R"(,"d":"AQID"})"))));
-  report(session, output::VideoFrame{8, Bytes(VideoBacklog::kLimit)});
+  report(session, output::VideoFrame{8, Bytes(PageBacklog::kVideoLimit)});
   report(session, output::VideoFrame{9, {1}});
-  EXPECT_EQ(page_heard().size(), 1U);
+  const auto heard = page_heard();
+  ASSERT_THAT(heard, ElementsAre(StartsWith(R"({"t":8,)"), StartsWith(R"({"mark":)")));
 
-  page_says("taken 8");
+  page_says(fmt::format("taken {}", std::stoull(heard[1].substr(heard[1].find(':') + 1))));
   EXPECT_THAT(session.take_commands(), ElementsAre("RequestKeyframe"));
   page_says("keyframe");
   EXPECT_THAT(session.take_commands(), ElementsAre("RequestKeyframe"));
+}
+
+TEST_F(App, AHostCannotPileUpMessagesForAFrozenPageWhichStillHearsOfTheEnd) {
+  auto session = start_connected();
+  report(session, output::VideoFrame{7, Bytes(PageBacklog::kVideoLimit)});
+  page_heard();
+  constexpr std::size_t kNotices = PageBacklog::kVideoLimit / 1024;
+  for (std::size_t i = 0; i < kNotices; ++i) report(session, output::Notice{"again"});
+  EXPECT_LT(page_heard().size(), kNotices);
+
+  end(session, std::unexpected(viewer::SessionError{viewer::SessionError::Kind::StoppedAnswering}));
+  EXPECT_THAT(page_heard(), ElementsAre(StartsWith(R"({"s":"failed","kind":"lost")")));
 }
 
 TEST_F(App, OnlyAnAllowedNavigationEndsTheSession) {

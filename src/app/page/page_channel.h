@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/page/video_backlog.h"
+#include "app/page/page_backlog.h"
 #include "app/web_view/web_view.h"
 #include "base/bytes.h"
 
@@ -18,11 +18,13 @@ class PageChannel {
   void post_ping();
   void post_video_frame(std::uint64_t handed_micros, ByteView access_unit);
 
-  VideoBacklog& backlog() { return backlog_; }
+  PageBacklog& backlog() { return backlog_; }
 
  private:
+  Result<> post_json_to_page(std::string json);
+
   WebView& web_view_;
-  VideoBacklog backlog_;
+  PageBacklog backlog_;
 };
 
 }  // namespace velmorak::app

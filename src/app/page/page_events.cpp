@@ -94,4 +94,6 @@ std::string video_frame_json(std::uint64_t handed_micros, ByteView access_unit) 
 
 std::string ping_json() { return fmt::format(R"({{"ping":{}}})", unix_time_micros()); }
 
+std::string mark_json(std::uint64_t mark) { return fmt::format(R"({{"mark":{}}})", mark); }
+
 }  // namespace velmorak::app

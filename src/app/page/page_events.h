@@ -51,4 +51,7 @@ std::string open_pairing_answer_json(bool ok, std::uint64_t id);
 std::string video_frame_json(std::uint64_t handed_micros, ByteView access_unit);
 std::string ping_json();
 
+// {"mark":amount}, which PageBacklog's script sends back.
+std::string mark_json(std::uint64_t mark);
+
 }  // namespace velmorak::app

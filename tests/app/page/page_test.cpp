@@ -3,10 +3,10 @@
 
 #include "app/page/asset_server.h"
 #include "app/page/handlers.h"
+#include "app/page/page_backlog.h"
 #include "app/page/page_events.h"
 #include "app/page/page_state.h"
 #include "app/page/request.h"
-#include "app/page/video_backlog.h"
 #include "base/base64.h"
 #include "proto/frame.h"
 
@@ -121,23 +121,26 @@ TEST(PageState, EachSessionErrorHasItsKindOfFailure) {
   }
 }
 
-TEST(VideoBacklog, AFrozenPageGetsNoMoreUntilItHasCaughtUpAndAKeyFrameComes) {
+TEST(PageBacklog, AFrozenPageGetsNoMoreVideoUntilItHasCaughtUpAndAKeyFrameComes) {
   const Bytes key_frame{0, 0, 0, 1, 0x67, 1, 0, 0, 0, 1, 0x65, 1};
   const Bytes delta_frame{0, 0, 0, 1, 0x41, 1};
-  VideoBacklog backlog;
-  std::uint64_t time = 0;
-  while (backlog.admit(delta_frame) && time < 1000) backlog.posted(++time, 1 << 20);
-  EXPECT_EQ(time, VideoBacklog::kLimit >> 20);
+  PageBacklog backlog;
+  std::vector<std::uint64_t> marks;
+  while (backlog.admit_video(delta_frame) && marks.size() < 1000) {
+    marks.push_back(backlog.posted(1 << 20).value());
+  }
+  ASSERT_EQ(marks.size(), PageBacklog::kVideoLimit >> 20);
 
-  EXPECT_FALSE(backlog.taken(time + 1));
-  EXPECT_FALSE(backlog.taken(2));
-  EXPECT_FALSE(backlog.admit(key_frame));
+  EXPECT_FALSE(backlog.taken(marks[1]));
+  EXPECT_FALSE(backlog.admit_video(key_frame));
 
-  EXPECT_TRUE(backlog.taken(time - 1));
-  EXPECT_FALSE(backlog.taken(time));
-  EXPECT_FALSE(backlog.admit(delta_frame));
-  EXPECT_TRUE(backlog.admit(key_frame));
-  EXPECT_TRUE(backlog.admit(delta_frame));
+  EXPECT_TRUE(backlog.taken(marks[marks.size() - 2]));
+  for (const std::uint64_t odd : {std::uint64_t{UINT64_MAX}, std::uint64_t{0}}) {
+    EXPECT_FALSE(backlog.taken(odd));
+  }
+  EXPECT_FALSE(backlog.admit_video(delta_frame));
+  EXPECT_TRUE(backlog.admit_video(key_frame));
+  EXPECT_TRUE(backlog.admit_video(delta_frame));
 }
 
 TEST(AssetServer, ServesExactNamesWithTheirTypesAndNothingElse) {
