@@ -22,8 +22,6 @@ struct HostOptions {
   bool background = false;
   bool open_pairing = false;
   std::optional<std::filesystem::path> dump_h264;
-
-  bool operator==(const HostOptions&) const = default;
 };
 
 // Nothing for a usage error.
