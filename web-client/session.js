@@ -13,7 +13,7 @@ const STEPS = ["reach", "secure", "approve", "video"];
 const STEP_TIMEOUT = { reach: 6, secure: 4, approve: 10, video: 5 };
 const PAIR_CODE_WAIT = 70;
 
-// Has the program ask the host for a key frame: a plain line, like the reports of taken video.
+// Has the program ask the host for a key frame: a plain line, like the marks that are sent back.
 const KEY_FRAME_LINE = "keyframe";
 
 /** The session on screen or connecting. */
