@@ -19,8 +19,10 @@ function displayItems(host) {
 }
 
 export function hostMenu(host, anchor) {
+  // Word joiners keep the fingerprint on one line, where it can be compared at a glance.
+  const unbroken = fingerprint(host.key).replaceAll("-", "-\u2060");
   menu(anchor, {
-    header: t("Fingerprint {fingerprint}", { fingerprint: fingerprint(host.key) }),
+    header: t("Fingerprint {fingerprint}", { fingerprint: unbroken }),
     items: [
       ...displayItems(host),
       { title: t("Rename…"), glyph: "pencil", run: () => rename(host) },

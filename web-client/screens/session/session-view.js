@@ -175,6 +175,7 @@ export class SessionView {
 
   // A list that arrives again means that the host wants to be told the display anew.
   #takeDisplays(displays) {
+    if (this.session.live) this.stage.clearNoticeOnResize();
     this.displays = displays;
     const withID = (id) => displays.find((display) => display.id === id);
     const main = displays.find(({ isMain }) => isMain);

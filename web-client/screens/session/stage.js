@@ -71,6 +71,11 @@ export class Stage {
     this.#notice.hidden = text === "" || text === this.#dismissedNotice;
   }
 
+  /** A host that stopped streaming for a change of resolution never takes its notice back. */
+  clearNoticeOnResize() {
+    this.video.addEventListener("resize", () => this.showNotice(""), { once: true });
+  }
+
   /** Hides the old display's last picture behind the new one's wallpaper, if there is one. */
   coverUntilNextFrame(picture) {
     fill(this.#cover, [picture && pictureOrIcon(picture), loader()]);
