@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "e2e/harness/together.h"
 #include "support/log_capture.h"
@@ -8,13 +8,15 @@ namespace {
 
 using MenuItem = HostPc::MenuItem;
 
-// The six digits that follow the word "code".
-std::string code_in(const std::string& screen) {
-  for (auto word = screen.find("code"); word != screen.npos; word = screen.find("code", word + 1)) {
-    const std::string code = screen.substr(word + 4, 6);
-    if (code.find_first_not_of("0123456789") == code.npos) return code;
+// A pattern for the six digits that follow the word "code". The viewer's zero has a dot in it, and
+// is read as all sorts of things.
+std::string code_pattern(const std::string& screen) {
+  const std::size_t word = screen.find("code");
+  std::string pattern = "code";
+  for (const char digit : screen.substr(word + pattern.size(), 6)) {
+    pattern += digit == '0' ? ".{0,2}" : std::string(1, digit);
   }
-  return "";
+  return pattern;
 }
 
 struct Pairing : testing::Test, Home {
@@ -70,16 +72,27 @@ TEST_F(Pairing, AComputerOnTheNetworkIsFoundAndPairedByTheCodeThatBothShow) {
 
   user.click("Pair");
   ASSERT_TRUE(user.sees("Does “Test PC” show this code?"));
-  const std::string code = code_in(user.read());
-  ASSERT_EQ(code.size(), 6u) << user.read();
+  const std::string asked = user.read();
   user.click("It Matches");
 
   User owner(host.display());
   ASSERT_TRUE(owner.sees("Allow “Laptop” to control this PC?"));
-  EXPECT_EQ(code_in(owner.read()), code) << owner.read();
+  EXPECT_THAT(asked, testing::ContainsRegex(code_pattern(owner.read())));
   EXPECT_TRUE(user.sees("Waiting for “Test PC” to allow it"));
   host.allow();
   EXPECT_TRUE(live_picture(host, viewer));
+}
+
+TEST(OnePc, TheViewerStartsTheHostAndOpensItsPairingWindow) {
+  const NetworkNamespace network;
+  ViewerPc pc(network, {.own_host = true});
+  pc.start();
+  pc.user().click("Paste Link");
+  ASSERT_TRUE(pc.user().sees("Pairing Link"));
+  EXPECT_TRUE(pc.log().contains("started velmorak-host"));
+
+  pc.user().click("Pair a Device…");
+  EXPECT_TRUE(pc.user().sees("Use this PC from your phone or tablet"));
 }
 
 }  // namespace

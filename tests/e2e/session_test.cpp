@@ -143,6 +143,7 @@ TEST_F(Session, ThePictureAndThePointerFollowAChangeOfResolution) {
   const auto smaller = live_picture(host, viewer);
   ASSERT_TRUE(smaller);
   EXPECT_NEAR(smaller->area.width, smaller->area.height * 4 / 3, 4);
+  EXPECT_TRUE(wait_until([&] { return !user.read().contains(plain_text("stream its screen")); }));
 
   InputRecorder input(host.display());
   const Point spot{700, 450};
