@@ -51,6 +51,12 @@ class Runner {
   Receiver<ServiceEvent> browse(const Name& type, const std::string& type_text) {
     auto [sender, receiver] = channel<ServiceEvent>(kMostUnreadEvents);
     browses_.push_back({Browser(type, type_text, sockets_.interfaces(), Clock::now()), sender});
+    // A multicast answer waits for up to a second. This one comes at once, and a user may be
+    // waiting.
+    for (const auto& [via, addresses] : sockets_.interfaces()) {
+      sockets_.send(
+          {.via = via, .message = {.questions = {{type, RecordType::Ptr}}}, .one_shot = true});
+    }
     changed_.notify();
     return std::move(receiver);
   }

@@ -20,6 +20,8 @@ struct Outgoing {
   Message message;
   // Absent for the multicast groups.
   std::optional<SocketAddress> receiver;
+  // Asked from another port than mDNS's, as a plain resolver does (RFC 6762, 5.1).
+  bool one_shot = false;
 };
 
 }  // namespace velmorak::p2p::dns_sd

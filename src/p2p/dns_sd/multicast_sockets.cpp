@@ -36,23 +36,24 @@ bool is_passing(error_code error) {
 
 }  // namespace
 
-// The port in one address family.
+// One port in one address family.
 class MulticastSockets::Socket : public std::enable_shared_from_this<Socket> {
  public:
   // Throws what Asio throws.
-  Socket(const IpAddress& group, const MulticastSockets& owner) : group_(group), owner_(owner) {
-    const udp family = group.is_v4() ? udp::v4() : udp::v6();
+  Socket(const SocketAddress& group, const MulticastSockets& owner)
+      : group_(group.ip), shares_port_(group.port == kMdnsPort), owner_(owner) {
+    const udp family = group_.is_v4() ? udp::v4() : udp::v6();
     socket_.open(family);
-    socket_.set_option(udp::socket::reuse_address(true));
-    if (group.is_v6()) socket_.set_option(asio::ip::v6_only(true));
+    socket_.set_option(udp::socket::reuse_address(shares_port_));
+    if (group_.is_v6()) socket_.set_option(asio::ip::v6_only(true));
     socket_.set_option(multicast::hops(kHopLimit));
     socket_.set_option(asio::ip::unicast::hops(kHopLimit));
     socket_.set_option(multicast::enable_loopback(true));
     socket_.non_blocking(true);
-    socket_.bind({family, kMdnsPort});
+    socket_.bind({family, group.port});
 
     for (const os::InterfaceAddress& own : owner.addresses_) {
-      if (own.address.is_v4() == group.is_v4() && join(own))
+      if (own.address.is_v4() == group_.is_v4() && join(own))
         joined_.emplace(own.index, own.address);
     }
   }
@@ -76,6 +77,7 @@ class MulticastSockets::Socket : public std::enable_shared_from_this<Socket> {
 
   // The protocol repeats itself, so a packet that cannot be sent is like one that was lost.
   void send(const Outgoing& outgoing, ByteView packet) {
+    if (outgoing.one_shot == shares_port_) return;
     const auto joined = joined_.find(outgoing.via);
     const SocketAddress to = outgoing.receiver.value_or(SocketAddress{group_, kMdnsPort});
     if (joined == joined_.end() || to.ip.is_v4() != group_.is_v4()) return;
@@ -123,6 +125,7 @@ class MulticastSockets::Socket : public std::enable_shared_from_this<Socket> {
   }
 
   const IpAddress group_;
+  const bool shares_port_;
   // Valid while the socket is open.
   const MulticastSockets& owner_;
   udp::socket socket_{current_io_context()};
@@ -145,15 +148,17 @@ Result<bool> MulticastSockets::refresh() {
   close();
   addresses_ = std::move(addresses);
   error_code failure;
-  for (const IpAddress& group : {kGroupV6, kGroupV4}) {
+  const auto open = [&](const SocketAddress& group) {
     try {
       sockets_.push_back(std::make_shared<Socket>(group, *this));
       sockets_.back()->receive();
     } catch (const boost::system::system_error& error) {
       failure = error.code();
     }
-  }
+  };
+  for (const IpAddress& group : {kGroupV6, kGroupV4}) open({group, kMdnsPort});
   if (sockets_.empty()) return fail("cannot open UDP port {}: {}", kMdnsPort, failure.message());
+  open({kGroupV4, 0});
   return true;
 }
 

@@ -9,8 +9,9 @@
 
 namespace velmorak::p2p::dns_sd {
 
-// The mDNS port for IPv4 and IPv6, shared with the machine's other responders. It hears only
-// senders on a local link. It belongs to its runtime's thread.
+// The mDNS port for IPv4 and IPv6, shared with the machine's other responders, and a port of
+// its own for one-shot queries. It hears only senders on a local link. It belongs to its runtime's
+// thread.
 class MulticastSockets {
  public:
   using Handler =

@@ -190,8 +190,11 @@ std::optional<Outgoing> Responder::answer_resolver(const Message& query, Interfa
                                                    const SocketAddress& sender) const {
   if (query.questions.size() != 1) return std::nullopt;
   Message answer{.id = query.id, .is_response = true, .questions = query.questions};
+  // Whoever asks for the instances needs the rest next (RFC 6763, 12.1).
+  const bool browses = asks_for(query, {advertisement_.type, name_, kOtherTtl});
   for (const Record& record : all_records(via)) {
-    if (asks_for(query, record)) answer.answers.push_back({record.name, record.data, kResolverTtl});
+    if (browses || asks_for(query, record))
+      answer.answers.push_back({record.name, record.data, kResolverTtl});
   }
   if (answer.answers.empty()) return std::nullopt;
   return Outgoing{via, std::move(answer), sender};

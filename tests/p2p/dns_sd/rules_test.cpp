@@ -175,6 +175,12 @@ TEST_F(DnsSdLink, PlainResolverIsAnsweredDirectly) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->receiver, resolver);
   EXPECT_EQ(reply->message, (Message{7, true, query.questions, {{host, kAddress, 10s}}}));
+
+  // One answer is all that a browser needs.
+  browse();
+  const Message instances{.questions = {{type(), RecordType::Ptr}}};
+  browser_->receive(responder.receive(instances, kLan, resolver, now_).value().message, kLan, now_);
+  EXPECT_THAT(run_for(0s), ElementsAre("+Office"));
 }
 
 TEST_F(DnsSdLink, BrowserAsksForWhatAnAnswerLeftOutAndForgetsALostInterface) {
