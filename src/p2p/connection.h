@@ -118,7 +118,7 @@ class Connection {
   [[nodiscard]] std::size_t datagram_send_space() const;
   // Ends when the send buffer has `bytes` free, or the connection is gone.
   Task<> wait_for_datagram_send_space(std::size_t bytes) const;
-  // Waits while the send buffer has no room for it.
+  // Waits while the send buffer has no room for it. On a lossy path it may arrive twice.
   Task<ConnectionResult<>> send_datagram(Bytes datagram) const;
   Task<ConnectionResult<Bytes>> read_datagram() const;
 

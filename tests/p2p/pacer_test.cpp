@@ -31,7 +31,7 @@ struct Simulation {
            acknowledgements.erase(acknowledgements.begin())) {
         pacer.on_acknowledged(acknowledgements.begin()->second, now);
       }
-      pacer.adjust(now);
+      pacer.adjust(now, std::max(busy_until, now) - now);
       while (datagrams > 0 && pacer.ready_at() <= now) {
         const std::uint64_t id = pacer.next_id();
         pacer.on_sent(kDatagram, --datagrams > 0, now);
@@ -79,6 +79,22 @@ TEST(Pacer, KeyFramesAfterQuietSoonFitThePathAndUseAllOfIt) {
 TEST(Pacer, RandomLossDoesNotHoldAVideoUp) {
   Simulation path{.megabits = 100, .loss = 0.01};
   EXPECT_LT(path.video(60s), 8ms);
+}
+
+TEST(Pacer, ItSendsTwiceForAsLongAsLossIsRandom) {
+  Simulation path{.megabits = 100, .loss = 0.01};
+  path.video(1s);
+  EXPECT_TRUE(path.pacer.sends_twice());
+  path.loss = 0;
+  path.video(1s);
+  EXPECT_FALSE(path.pacer.sends_twice());
+
+  // A queue that overflows would only be filled sooner.
+  path.megabits = 10;
+  for (int i = 0; i < 100; ++i) {
+    path.video(50ms);
+    ASSERT_FALSE(path.pacer.sends_twice());
+  }
 }
 
 TEST(Pacer, ItSlowsToAPathThatNarrowsAndRecoversWithIt) {

@@ -14,6 +14,10 @@ constexpr std::size_t kMaxSamples = 4096;
 constexpr unsigned kReorderingAllowance = 16;
 // Random loss of 1 % reaches this in one sample of 3,000.
 constexpr unsigned kLossesThatMeanCongestion = 4;
+// A loss behind a longer queue is taken for that queue's overflow.
+constexpr Duration kShortQueue = 15ms;
+// In about a thousand datagrams.
+constexpr std::size_t kStrayLossesOfALossyPath = 3;
 
 // The first applies while the path keeps up. The second lets an overload reach the path's own
 // queue, where the round-trip time shows it.
@@ -72,11 +76,12 @@ void Pacer::on_acknowledged(std::uint64_t id, Instant now) {
   sample.last_acknowledged = now;
 }
 
-void Pacer::adjust(Instant now) {
+void Pacer::adjust(Instant now, Duration queuing_delay) {
   while (!samples_.empty() &&
          (samples_.front().acknowledged == kSampleSize ||
           highest_acknowledged_ >= first_sampled_id_ + kSampleSize + kReorderingAllowance)) {
     learn_from(samples_.front(), now);
+    count_stray_loss(samples_.front(), queuing_delay);
     samples_.pop_front();
     first_sampled_id_ += kSampleSize;
   }
@@ -87,6 +92,8 @@ void Pacer::on_path_change() {
   may_rise_at_ = {};
   samples_.clear();
   first_sampled_id_ = next_id_;
+  stray_losses_.reset();
+  sends_twice_ = false;
 }
 
 // Each step starts from the rate at which the sample was sent, so the many samples of one round
@@ -106,6 +113,14 @@ void Pacer::learn_from(const Sample& sample, Instant now) {
     if (target > rate_ && now >= may_rise_at_) rate_ = target;
   }
   rate_ = std::clamp(rate_, kLowestRate, kHighestRate);
+}
+
+void Pacer::count_stray_loss(const Sample& sample, Duration queuing_delay) {
+  const unsigned lost = kSampleSize - sample.acknowledged;
+  if (lost >= kLossesThatMeanCongestion || (lost > 0 && queuing_delay > kShortQueue)) return;
+  stray_losses_ <<= 1;
+  stray_losses_[0] = lost > 0;
+  sends_twice_ = stray_losses_.count() >= (sends_twice_ ? 1 : kStrayLossesOfALossyPath);
 }
 
 // Acknowledgements that arrive bunched must not suggest more than was even sent.

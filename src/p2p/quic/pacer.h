@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 
@@ -26,13 +27,17 @@ class Pacer {
   [[nodiscard]] Instant ready_at() const { return ready_at_; }
   // How much may be unacknowledged, which stops the sending into a path that has gone silent.
   [[nodiscard]] std::uint64_t window(Duration shortest_rtt) const;
+  // Whether each datagram is to be sent twice, within the same rate. A path that loses one in a
+  // hundred would otherwise spoil nearly every burst of a few hundred.
+  [[nodiscard]] bool sends_twice() const { return sends_twice_; }
 
   // Datagrams are numbered in the order of their sending.
   [[nodiscard]] std::uint64_t next_id() const { return next_id_; }
   void on_sent(std::size_t size, bool more_waiting, Instant now);
   void on_acknowledged(std::uint64_t id, Instant now);
-  // To be called when all acknowledgements of a packet have been passed on.
-  void adjust(Instant now);
+  // To be called when all acknowledgements of a packet have been passed on. The queuing delay
+  // is what the round-trip time has above its minimum.
+  void adjust(Instant now, Duration queuing_delay);
 
   // What was learnt of one path says nothing of another.
   void on_path_change();
@@ -53,6 +58,7 @@ class Pacer {
   };
 
   void learn_from(const Sample& sample, Instant now);
+  void count_stray_loss(const Sample& sample, Duration queuing_delay);
 
   double rate_ = kInitialRate;
   Instant ready_at_;
@@ -66,6 +72,10 @@ class Pacer {
   std::uint64_t first_sampled_id_ = 0;
   std::uint64_t next_id_ = 0;
   std::uint64_t highest_acknowledged_ = 0;
+
+  // Which of the latest samples lost a datagram that congestion does not explain.
+  std::bitset<32> stray_losses_;
+  bool sends_twice_ = false;
 };
 
 }  // namespace velmorak::p2p

@@ -44,7 +44,8 @@ void QuicSession::receive(ByteView packet, Instant now) {
       ngtcp2_conn_read_pkt(connection_.get(), ngtcp2_conn_get_path(connection_.get()), nullptr,
                            packet.data(), packet.size(), to_ngtcp2(now));
   if (status != 0) return on_error(status, now);
-  pacer_.adjust(now);
+  const ngtcp2_conn_info path = statistics();
+  pacer_.adjust(now, from_ngtcp2(path.latest_rtt - std::min(path.min_rtt, path.latest_rtt)));
 }
 
 void QuicSession::on_expiry(Instant now) {
@@ -110,13 +111,16 @@ bool QuicSession::may_send_datagram(Instant now) {
 
 ngtcp2_ssize QuicSession::add_datagram(PacketBuffer& buffer, Instant now) {
   const Bytes& datagram = outgoing_datagrams_.front();
+  // The first of two copies ends its packet, so that they are not lost together.
+  const bool goes_again = pacer_.sends_twice() && !first_copy_sent_;
+  const std::uint32_t flags = goes_again ? 0 : NGTCP2_WRITE_DATAGRAM_FLAG_MORE;
   int taken = 0;
-  const ngtcp2_ssize size =
-      ngtcp2_conn_write_datagram(connection_.get(), nullptr, nullptr, buffer.data(), buffer.size(),
-                                 &taken, NGTCP2_WRITE_DATAGRAM_FLAG_MORE, pacer_.next_id(),
-                                 datagram.data(), datagram.size(), to_ngtcp2(now));
+  const ngtcp2_ssize size = ngtcp2_conn_write_datagram(
+      connection_.get(), nullptr, nullptr, buffer.data(), buffer.size(), &taken, flags,
+      pacer_.next_id(), datagram.data(), datagram.size(), to_ngtcp2(now));
   if (taken) {
-    const std::size_t sent = outgoing_datagrams_.pop().size();
+    const std::size_t sent = goes_again ? datagram.size() : outgoing_datagrams_.pop().size();
+    first_copy_sent_ = goes_again;
     pacer_.on_sent(sent, !outgoing_datagrams_.empty(), now);
   }
   return size;

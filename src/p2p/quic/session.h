@@ -95,6 +95,8 @@ class QuicSession {
   DatagramQueue outgoing_datagrams_;
   DatagramQueue incoming_datagrams_;
   Pacer pacer_;
+  // Of the datagram that is next to go.
+  bool first_copy_sent_ = false;
   // Set while datagrams wait for the pacer.
   Instant resume_at_ = Instant::max();
   // The time of the packet that is being read.
