@@ -9,14 +9,12 @@
 
 #include "base/clock.h"
 #include "host/encode/linux/picture.h"
+#include "host/encode/linux/rate_control.h"
 #include "host/encode/log.h"
 
 namespace velmorak::host {
 namespace {
 
-// Text is sharp at this quantiser. A finer one would only fill the bit rate with nothing to see.
-constexpr int kFinestQuantiser = 20;
-constexpr int kCoarsestQuantiser = 44;
 constexpr unsigned kMostThreads = 4;
 
 struct DestroyCodec {
@@ -29,7 +27,7 @@ Result<> check(int status, std::string_view step) {
   return {};
 }
 
-SEncParamExt make_settings(ISVCEncoder& codec, Size size, Bitrate bitrate) {
+SEncParamExt make_settings(ISVCEncoder& codec, Size size) {
   SEncParamExt settings{};
   codec.GetDefaultParams(&settings);
   // Its mode for screens takes four times as long.
@@ -38,13 +36,12 @@ SEncParamExt make_settings(ISVCEncoder& codec, Size size, Bitrate bitrate) {
   settings.iPicWidth = static_cast<int>(size.width);
   settings.iPicHeight = static_cast<int>(size.height);
   settings.fMaxFrameRate = kFrameRate;
-  // The other modes count pictures, and a screen has no steady rate of them.
-  settings.iRCMode = RC_TIMESTAMP_MODE;
-  settings.iTargetBitrate = static_cast<int>(bitrate);
-  settings.iMinQp = kFinestQuantiser;
-  settings.iMaxQp = kCoarsestQuantiser;
-  // Without this it overshoots a low bit rate several times over.
-  settings.bEnableFrameSkip = true;
+  // Its own rate control is made for cameras. See RateControl.
+  settings.iRCMode = RC_OFF_MODE;
+  settings.bEnableFrameSkip = false;
+  // CABAC saves a seventh of the bits. Deblocking takes time at both ends, and blurs text.
+  settings.iEntropyCodingModeFlag = 1;
+  settings.iLoopFilterDisableIdc = 1;
   // The capture loop says when a key frame is due.
   settings.uiIntraPeriod = 0;
   settings.bEnableSceneChangeDetect = false;
@@ -58,8 +55,8 @@ SEncParamExt make_settings(ISVCEncoder& codec, Size size, Bitrate bitrate) {
   layer.iVideoWidth = settings.iPicWidth;
   layer.iVideoHeight = settings.iPicHeight;
   layer.fFrameRate = kFrameRate;
-  layer.iSpatialBitrate = settings.iTargetBitrate;
-  // A lower level would cap the rates that are set later.
+  layer.iDLayerQp = RateControl::kSharp;
+  layer.uiProfileIdc = PRO_MAIN;
   layer.uiLevelIdc = LEVEL_5_1;
   layer.sSliceArgument.uiSliceMode = SM_FIXEDSLCNUM_SLICE;
   layer.sSliceArgument.uiSliceNum = settings.iMultipleThreadIdc;
@@ -73,15 +70,14 @@ SEncParamExt make_settings(ISVCEncoder& codec, Size size, Bitrate bitrate) {
   return settings;
 }
 
-SSourcePicture as_source(const Picture& picture, Duration timestamp) {
+SSourcePicture as_source(const Picture& picture) {
   const int width = static_cast<int>(picture.size.width);
   auto* samples = const_cast<std::uint8_t*>(picture.samples.data());  // It only reads them.
   return {.iColorFormat = videoFormatI420,
           .iStride = {width, width / 2, width / 2},
           .pData = {samples, samples + picture.cb_offset(), samples + picture.cr_offset()},
           .iPicWidth = width,
-          .iPicHeight = static_cast<int>(picture.size.height),
-          .uiTimeStamp = timestamp / 1ms};
+          .iPicHeight = static_cast<int>(picture.size.height)};
 }
 
 Bytes join_layers(const SFrameBSInfo& frame) {
@@ -94,19 +90,20 @@ Bytes join_layers(const SFrameBSInfo& frame) {
   return unit;
 }
 
-// OpenH264 answers at once, but keeps to its bit rate by skipping pictures. A skipped one may be
-// the last before the screen goes still, so it counts as held until a drain gets it through.
+// OpenH264 answers at once, but a picture may be skipped or coarse for the sake of the bit rate. It
+// may be the last before the screen goes still, so it counts as held until drains have made it
+// sharp.
 class OpenH264Encoder final : public Encoder {
  public:
-  OpenH264Encoder(Codec codec, Size size, Bitrate bitrate)
-      : Encoder(bitrate), codec_(std::move(codec)), size_(size) {}
+  OpenH264Encoder(Codec codec, const SEncParamExt& settings, Size size, Bitrate bitrate)
+      : Encoder(bitrate), codec_(std::move(codec)), settings_(settings), size_(size) {}
 
   std::string name() const override { return "OpenH264"; }
   Size size() const override { return size_; }
 
   VideoResult<std::optional<EncodedOutput>> encode_frame(const Picture& picture, SampleTime time,
                                                          bool force_keyframe) override {
-    if (force_keyframe) RETURN_IF_ERROR(check(codec_->ForceIntraFrame(true), "force a key frame"));
+    keyframe_due_ |= force_keyframe;
     held_ = {&picture, time};
     return encode_held();
   }
@@ -130,32 +127,37 @@ class OpenH264Encoder final : public Encoder {
     SampleTime time;
   };
 
-  VideoResult<> change_bitrate(Bitrate bitrate) override {
-    SBitrateInfo rate{SPATIAL_LAYER_ALL, static_cast<int>(bitrate)};
-    return check(codec_->SetOption(ENCODER_OPTION_BITRATE, &rate), "set its bit rate");
-  }
+  // The rate control is told the rate with each picture.
+  VideoResult<> change_bitrate(Bitrate) override { return {}; }
 
   VideoResult<std::optional<EncodedOutput>> encode_held() {
-    const SSourcePicture source = as_source(*held_->picture, next_timestamp());
+    const auto quantiser = rate_control_.choose_quantiser(keyframe_due_, bitrate(), Clock::now());
+    if (!quantiser) return std::nullopt;
+    RETURN_IF_ERROR(set_quantiser(*quantiser));
+    if (std::exchange(keyframe_due_, false)) {
+      RETURN_IF_ERROR(check(codec_->ForceIntraFrame(true), "force a key frame"));
+    }
+
+    const SSourcePicture source = as_source(*held_->picture);
     SFrameBSInfo frame{};
     RETURN_IF_ERROR(check(codec_->EncodeFrame(&source, &frame), "encode a picture"));
-    if (frame.eFrameType == videoFrameTypeSkip) return std::nullopt;
-    return EncodedOutput{.data = join_layers(frame),
-                         .time = std::exchange(held_, std::nullopt)->time,
-                         .keyframe = frame.eFrameType == videoFrameTypeIDR};
+    EncodedOutput output{join_layers(frame), held_->time, frame.eFrameType == videoFrameTypeIDR};
+    rate_control_.on_encoded(output.keyframe, output.data.size(), bitrate());
+    if (!rate_control_.left_coarse()) held_.reset();
+    return output;
   }
 
-  // The rate control takes a longer gap for a wrong clock, and gives no credit for it.
-  Duration next_timestamp() {
-    constexpr Duration kLongestGap = 990ms;
-    const Instant now = Clock::now();
-    return timestamp_ += std::min(now - std::exchange(last_encoded_at_, now), kLongestGap);
+  Result<> set_quantiser(int quantiser) {
+    if (std::exchange(settings_.sSpatialLayers[0].iDLayerQp, quantiser) == quantiser) return {};
+    return check(codec_->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &settings_),
+                 "set its quantiser");
   }
 
   Codec codec_;
+  SEncParamExt settings_;
   Size size_;
-  Instant last_encoded_at_ = Clock::now();
-  Duration timestamp_{};
+  RateControl rate_control_;
+  bool keyframe_due_ = false;
   std::optional<Held> held_;
 };
 
@@ -170,10 +172,10 @@ VideoResult<std::unique_ptr<Encoder>> create_encoder(Size size, Bitrate bitrate)
   // It would write to standard error, past the log.
   int trace_level = WELS_LOG_QUIET;
   codec->SetOption(ENCODER_OPTION_TRACE_LEVEL, &trace_level);
-  const SEncParamExt settings = make_settings(*codec, size, bitrate);
+  const SEncParamExt settings = make_settings(*codec, size);
   RETURN_IF_ERROR(check(codec->InitializeExt(&settings), "be set up"));
 
-  auto encoder = std::make_unique<OpenH264Encoder>(std::move(codec), size, bitrate);
+  auto encoder = std::make_unique<OpenH264Encoder>(std::move(codec), settings, size, bitrate);
   kEncodeLog.info("H.264 encoder", field("name", encoder->name()), field("width", size.width),
                   field("height", size.height));
   return encoder;
