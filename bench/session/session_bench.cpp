@@ -1,0 +1,182 @@
+// What a user feels, measured from outside the two real programs: from one 1920x1080 screen to the
+// other, on a home network. Each benchmark prints its aim beside its figures.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+#include "live_session.h"
+
+namespace velmorak::test {
+namespace {
+
+// The toolbar has hidden itself by then, and the bit rate has met the link.
+constexpr Duration kSettling = 5s;
+constexpr Duration kRun = 10s;
+
+void report(benchmark::State& state, const std::vector<Duration>& delays) {
+  state.counters["median_ms"] = percentile(delays, 0.5) / 1.0ms;
+  state.counters["p95_ms"] = percentile(delays, 0.95) / 1.0ms;
+}
+
+void measure(benchmark::State& state, const LiveSession& session, PictureMeter& meter,
+             Duration length) {
+  const double before = session.megabits_received();
+  Readings readings;
+  for (auto _ : state) readings = meter.measure(length);
+  state.counters["mbit_s"] = (session.megabits_received() - before) / (length / 1.0s);
+  report(state, readings.delays);
+  state.counters["pictures_a_second"] = readings.pictures_a_second();
+  state.counters["longest_pause_ms"] = readings.longest_pause / 1.0ms;
+}
+
+// A program on the host answers each click by drawing the next stamp.
+void click_to_answer(benchmark::State& state) {
+  constexpr std::uint32_t kClicks = 100;
+  LiveSession session;
+  User& user = session.viewer.user();
+  ScreenCover program(session.host.display());
+  StampWatcher watcher(session.viewer.display(), session.picture());
+  program.show_text(0, stamp(0));
+  watcher.wait_for(0);
+  const std::jthread answering([&] {
+    for (std::uint32_t number = 1; number <= kClicks && program.wait_for_click(kPatience);) {
+      program.fill(stamp(number++));
+    }
+  });
+
+  std::vector<Duration> delays;
+  std::minstd_rand random;
+  for (auto _ : state) {
+    for (std::uint32_t number = 1; number <= kClicks; ++number) {
+      // Uneven, so that the clicks do not fall into step with either screen.
+      std::this_thread::sleep_for(100ms + random() % 100'000 * 1us);
+      const Instant pressed = Clock::now();
+      user.hold(User::Button::Left);
+      delays.push_back(watcher.wait_for(number) - pressed);
+      user.release(User::Button::Left);
+    }
+  }
+  report(state, delays);
+  state.SetLabel("aim: a median of 35 ms");
+}
+
+void scrolling_at_20_mbit_s(benchmark::State& state) {
+  const LiveSession session;
+  session.shape_link(20);
+  PictureMeter meter = session.scroll(state.range());
+  meter.measure(kSettling);
+  measure(state, session, meter, kRun);
+  state.SetLabel("aim: a median of 35 ms, at 55 pictures a second");
+}
+
+// The figures are those of the five seconds that begin five seconds after the drop.
+void link_drops_to_5_mbit_s(benchmark::State& state) {
+  const LiveSession session;
+  session.shape_link(20);
+  PictureMeter meter = session.scroll(state.range());
+  meter.measure(kSettling);
+  const double before = session.megabits_received();
+  meter.measure(2s);
+  state.counters["mbit_s_before"] = (session.megabits_received() - before) / 2;
+
+  session.shape_link(5);
+  meter.measure(5s);
+  measure(state, session, meter, 5s);
+
+  session.shape_link(20);
+  meter.measure(kSettling);
+  const double restored = session.megabits_received();
+  state.counters["pictures_a_second_after"] = meter.measure(2s).pictures_a_second();
+  state.counters["mbit_s_after"] = (session.megabits_received() - restored) / 2;
+  state.SetLabel("aim: a 95th percentile of 250 ms, and the rate back afterwards");
+}
+
+// The largest mean difference in any tile, from 0 to 255. The viewer's own toolbar and its note
+// about the connection lie in the first column and the first row.
+double worst_tile(const RgbImage& shown, const RgbImage& drawn) {
+  constexpr int kTile = 120;
+  double worst = 0;
+  for (int top = kTile; top < shown.height; top += kTile) {
+    for (int left = kTile; left < shown.width; left += kTile) {
+      int sum = 0;
+      for (int y = top; y < top + kTile; ++y) {
+        const std::size_t start = 3 * (y * shown.width + left);
+        for (std::size_t i = start; i < start + 3 * kTile; ++i) {
+          sum += std::abs(std::uint8_t(shown.pixels[i]) - std::uint8_t(drawn.pixels[i]));
+        }
+      }
+      worst = std::max(worst, sum / (3.0 * kTile * kTile));
+    }
+  }
+  return worst;
+}
+
+// Compares what the viewer shows with what the host drew under the same stamp. A picture decoded
+// after a missing one has text that is a step behind, so half of that difference is the limit.
+void inspect_pictures(benchmark::State& state, LiveSession& session) {
+  const VirtualDisplay spare(kFullHd);
+  ScreenCover cover(spare);
+  const User at_spare(spare);
+  const auto drawn = [&](std::uint32_t step, std::uint32_t number) {
+    cover.show_text(step * PictureMeter::kReadingSpeed, stamp(number));
+    return at_spare.look();
+  };
+  const double limit = worst_tile(drawn(0, 0), drawn(1, 0)) / 2;
+
+  StampWatcher watcher(session.viewer.display(), session.picture());
+  int inspected = 0;
+  double worst = 0;
+  for (const Instant end = Clock::now() + kRun; watcher.next(end); ++inspected) {
+    const RgbImage shown = session.viewer.user().look();
+    const auto number = read_stamp(shown, session.picture());
+    if (!number) throw std::runtime_error("the viewer showed a damaged stamp");
+    worst = std::max(worst, worst_tile(shown, drawn(*number, *number)));
+    if (worst > limit) throw std::runtime_error("the viewer showed a damaged picture");
+  }
+  state.counters["inspected"] = inspected;
+  state.counters["worst_error_percent_of_limit"] = 100 * worst / limit;
+}
+
+void losing_1_percent(benchmark::State& state) {
+  LiveSession session;
+  session.shape_link(20);
+  PictureMeter meter = session.scroll();
+  session.lose_packets(1);
+  meter.measure(kSettling);
+  measure(state, session, meter, kRun);
+  inspect_pictures(state, session);
+  state.SetLabel("aim: it keeps moving, and no picture is damaged");
+}
+
+void connect_to_first_picture(benchmark::State& state) {
+  constexpr int kConnections = 20;
+  LiveSession session;
+  Reconnector user(session);
+  std::vector<Duration> delays;
+  for (auto _ : state) {
+    while (delays.size() < kConnections) delays.push_back(user.reconnect());
+  }
+  report(state, delays);
+  state.SetLabel("aim: 500 ms");
+}
+
+void once(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Iterations(1)->Unit(benchmark::kSecond);
+}
+
+// At the pace of a reader, and of someone who looks for a place further down.
+void at_two_speeds(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("pixels_a_picture")->Arg(PictureMeter::kReadingSpeed)->Arg(13)->Apply(once);
+}
+
+BENCHMARK(click_to_answer)->Apply(once);
+BENCHMARK(scrolling_at_20_mbit_s)->Apply(at_two_speeds);
+BENCHMARK(link_drops_to_5_mbit_s)->Apply(at_two_speeds);
+BENCHMARK(losing_1_percent)->Apply(once);
+BENCHMARK(connect_to_first_picture)->Apply(once);
+
+}  // namespace
+}  // namespace velmorak::test
