@@ -52,8 +52,12 @@ std::vector<std::string> arguments_for(const WebViewOptions& options) {
   };
   // The browser refuses to run as root with its sandbox.
   if (geteuid() == 0) arguments.emplace_back("--no-sandbox");
-  // Emulating a graphics card is slower than doing without one.
-  if (!os::file_exists("/dev/dri")) arguments.emplace_back("--disable-gpu");
+  if (!os::file_exists("/dev/dri")) {
+    // Emulating a graphics card is slower than doing without one.
+    arguments.emplace_back("--disable-gpu");
+    // The processor would blur what lies behind the toolbar anew for every picture.
+    arguments.emplace_back("--blink-settings=prefersReducedTransparency=true");
+  }
   return arguments;
 }
 
