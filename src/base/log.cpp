@@ -6,8 +6,6 @@
 #include <spdlog/spdlog.h>
 
 #include <array>
-#include <cerrno>
-#include <fstream>
 #include <mutex>
 
 #include "base/text.h"
@@ -27,20 +25,19 @@ std::unique_ptr<spdlog::formatter> line_format() {
                                                      spdlog::pattern_time_type::utc, "\n");
 }
 
-// spdlog's own file sink takes a narrow name, which cannot spell every Windows path.
-class FileSink final : public spdlog::sinks::base_sink<std::mutex> {
+class WriterSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  explicit FileSink(std::ofstream file) : base_sink(line_format()), file_(std::move(file)) {}
+  explicit WriterSink(LineWriter writer) : base_sink(line_format()), writer_(std::move(writer)) {}
 
  private:
   void sink_it_(const spdlog::details::log_msg& event) override {
     spdlog::memory_buf_t line;
     formatter_->format(event, line);
-    file_.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+    writer_(std::string_view(line.data(), line.size()));
   }
   void flush_() override {}
 
-  std::ofstream file_;
+  LineWriter writer_;
 };
 
 // Names and notices come from other computers: none of them may break a line or steer a terminal.
@@ -68,14 +65,8 @@ void start_log(std::vector<LogRule> rules) {
   spdlog::set_default_logger(std::move(logger));
 }
 
-Result<> log_to_file(const std::filesystem::path& file) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) return fail("{}", error.message());
-  std::ofstream stream(file, std::ios::app | std::ios::binary);
-  if (!stream) return fail("{}", std::generic_category().message(errno));
-  spdlog::default_logger()->sinks().push_back(std::make_shared<FileSink>(std::move(stream)));
-  return {};
+void log_to(LineWriter writer) {
+  spdlog::default_logger()->sinks().push_back(std::make_shared<WriterSink>(std::move(writer)));
 }
 
 void Logger::append_field(std::string& text, std::string_view name, std::string_view value) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +18,14 @@ struct LogRule {
 };
 
 // Sends the log to standard error. The first rule that matches a target decides; other targets are
-// logged from Warn up. A program calls this and `log_to_file` before it starts a thread.
+// logged from Warn up. A program calls this and `log_to` before it starts a thread.
 void start_log(std::vector<LogRule> rules);
 
-// Also appends every line to `file`, creating it and its folder when they are missing.
-Result<> log_to_file(const std::filesystem::path& file);
+// Takes one whole line, with its line feed, at a time; never two at once.
+using LineWriter = std::function<void(std::string_view line)>;
+
+// Also hands every line to `writer`, such as a file that another instance appends to as well.
+void log_to(LineWriter writer);
 
 template <class T>
 struct LogField {

@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "support/temp_folder.h"
-
 namespace velmorak {
 namespace {
 
 TEST(Log, EachEventThatPassesTheRulesIsOneLineWhateverItsValuesHold) {
-  const test::TempFolder folder;
-  const auto file = folder.path() / u8"año nuevo" / "host.log";
+  std::vector<std::string> writes;
   start_log({{"ours", LogLevel::Info}});
-  ASSERT_TRUE(log_to_file(file));
+  log_to([&](std::string_view line) { writes.emplace_back(line); });
 
   Logger("ours::session").debug("too fine");
   Logger("theirs").info("not ours");
@@ -21,9 +16,12 @@ TEST(Log, EachEventThatPassesTheRulesIsOneLineWhateverItsValuesHold) {
   Logger("ours::session").info("admitted", field("name", "x\" admin=\"1"), field("count", 2));
   start_log({});
 
+  // Each write is one whole line, so that two programs appending to one file cannot mix theirs.
   std::vector<std::string> events;
-  std::ifstream lines(file);
-  for (std::string line; std::getline(lines, line);) events.push_back(line.substr(line.find(' ')));
+  for (const auto& line : writes) {
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    events.push_back(line.substr(line.find(' '), line.size() - 1 - line.find(' ')));
+  }
   EXPECT_EQ(events, (std::vector<std::string>{
                         R"(  WARN theirs: lost: a\nERROR forged\u{1b}[2J)",
                         R"(  INFO ours::session: admitted name="x\" admin=\"1" count=2)",

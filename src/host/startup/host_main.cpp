@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/build_settings.h"
+#include "base/bytes.h"
 #include "base/race.h"
 #include "common/store/sealed_file.h"
 #include "host/capture/displays.h"
@@ -14,6 +15,7 @@
 #include "host/tray/desktop.h"
 #include "host/tray/tray_ui.h"
 #include "os/console.h"
+#include "os/file.h"
 #include "os/folders.h"
 #include "os/single_instance.h"
 #include "os/system.h"
@@ -24,9 +26,17 @@ namespace {
 constexpr auto kEndpointCloseLimit = 2s;
 constexpr auto kThreadStopLimit = 1s;
 
+// A second start logs into the same file while the first runs, so each line is one append.
 Result<> open_log_file() {
   ASSIGN_OR_RETURN(const auto local_app_data, os::local_app_data_folder());
-  return log_to_file(local_app_data / "Velmorak" / "host.log");
+  const auto folder = local_app_data / "Velmorak";
+  RETURN_IF_ERROR(os::create_folders(folder));
+  ASSIGN_OR_RETURN(auto file, os::AppendFile::open(folder / "host.log"));
+  log_to([file = std::move(file)](std::string_view line) mutable {
+    // There is nowhere left to report a failed log write.
+    (void)file.append(bytes_of(line));
+  });
+  return {};
 }
 
 void start_logging() {

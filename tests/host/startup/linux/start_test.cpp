@@ -39,12 +39,15 @@ TEST_P(HostStart, ASecondStartLeavesOrOpensPairingInTheFirstEvenWithoutATray) {
   EXPECT_TRUE(quiet.errors.contains("already running"));
   EXPECT_FALSE(pc.log().contains("pairing window open"));
 
-  EXPECT_EQ(run(pc.command({"--open-pairing"})).exit_code, 0);
+  const auto asking = run(pc.command({"--open-pairing"}));
+  EXPECT_EQ(asking.exit_code, 0);
+  EXPECT_TRUE(asking.errors.contains("asked the running host to open pairing")) << asking.errors;
   EXPECT_TRUE(proto::parse_pairing_link(pc.read_link()));
 
+  // The second start wrote to the first one's log while that was quiet. The third writes while the
+  // first opens its window, and Wine's appends at the same moment may overwrite each other.
   const std::string file = test::file_contents(pc.log_file());
-  EXPECT_TRUE(file.contains("listening") &&
-              file.contains("asked the running host to open pairing"));
+  EXPECT_TRUE(file.contains("listening") && file.contains("already running")) << file;
 }
 
 TEST_P(HostStart, ADamagedDeviceListIsSurvivedButADamagedIdentityIsNot) {
