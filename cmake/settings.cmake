@@ -15,15 +15,12 @@ set(VELMORAK_STORE_ENTROPY "Fenwiq local vault, seal blend mk 9" CACHE STRING
   "Mixed into every sealed file; changing it makes existing pairings unreadable")
 
 # A relay list that the programs would refuse at start-up is refused here already.
+include(${CMAKE_CURRENT_LIST_DIR}/relay_urls.cmake)
 block()
-  set(host "([a-z0-9_-]+(\\.[a-z0-9_-]+)*\\.?|\\[[0-9a-f:.]+\\])")
-  string(REGEX MATCHALL "[^, \t\r\n]+" urls "${VELMORAK_RELAY_URLS}")
-  foreach(url IN LISTS urls)
-    string(TOLOWER "${url}" lower)
-    if(NOT lower MATCHES "^https://${host}(:([0-9]+))?(/.*)?$" OR CMAKE_MATCH_4 GREATER 65535)
-      message(FATAL_ERROR "VELMORAK_RELAY_URLS: ${url} is not an https URL")
-    endif()
-  endforeach()
+  velmorak_relay_urls_fault("${VELMORAK_RELAY_URLS}" fault)
+  if(fault)
+    message(FATAL_ERROR "${fault}")
+  endif()
 
   if(NOT VELMORAK_UPDATE_HOST MATCHES "^[a-z0-9-]+(\\.[a-z0-9-]+)*$")
     message(FATAL_ERROR "VELMORAK_UPDATE_HOST: ${VELMORAK_UPDATE_HOST} is not a lower-case host name")

@@ -214,7 +214,9 @@ void key_frame_after_quiet(benchmark::State& state, LinkConditions conditions) {
 BENCHMARK_CAPTURE(key_frame_after_quiet, lan, kLan)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(key_frame_after_quiet, fibre, kFibre)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(key_frame_after_quiet, lossy, kLossy)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(key_frame_after_quiet, shallow, kShallow)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(key_frame_after_quiet, shallow, kShallow)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void video_at_15_megabits(benchmark::State& state, LinkConditions conditions) {
   for (auto _ : state) {

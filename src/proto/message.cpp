@@ -12,8 +12,12 @@ class FieldPrinter {
   static std::string print(std::string_view name, const auto& record) {
     FieldPrinter printer;
     schema::fields(printer, record);
-    if (printer.fields_.empty()) return std::string(name);
-    return fmt::format("{} {{ {} }}", name, fmt::join(printer.fields_, ", "));
+    return printer.finish(name);
+  }
+
+  [[nodiscard]] std::string finish(std::string_view name) const {
+    if (fields_.empty()) return std::string(name);
+    return fmt::format("{} {{ {} }}", name, fmt::join(fields_, ", "));
   }
 
   void operator()(std::string_view name, const auto& field, std::string_view /*label*/ = {}) {
@@ -60,7 +64,15 @@ std::string describe(const Message& message) {
   const auto print_without_token = [&](const Pair& pair) {
     return print(Pair{"(hidden)", pair.node_id});
   };
-  return std::visit(Overloaded{print, print_without_token}, message);
+  // Its fields are declared in another order than they travel in.
+  const auto print_audio = [&](const AudioFrame& frame) {
+    FieldPrinter printer;
+    printer("header", frame.header);
+    printer("data", frame.data);
+    printer("previous", frame.previous);
+    return printer.finish(type_name(message));
+  };
+  return std::visit(Overloaded{print, print_without_token, print_audio}, message);
 }
 
 std::string describe_displays(std::span<const DisplayInfo> displays) {

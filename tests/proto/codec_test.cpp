@@ -190,6 +190,9 @@ TEST(Codec, TheLogFormShowsFieldsButNeitherPayloadsNorTheToken) {
       "Scroll { event: ScrollEvent { dx: 0.5, dy: -2, phase: Began, momentum_phase: None } }");
   EXPECT_EQ(describe(Wallpaper{1, 2, 65, Bytes(300)}),
             "Wallpaper { display_id: 1, revision: 2, format: 65, data: 300 bytes }");
+  EXPECT_EQ(describe(AudioFrame{{7, 8, AudioCodec::AacEld}, Bytes(3), {{6, Bytes(2)}}}),
+            "AudioFrame { header: AudioFrameHeader { sequence: 7, pts_micros: 8, codec: AacEld }, "
+            "data: 3 bytes, previous: RedundantAudio { pts_micros: 6, data: 2 bytes } }");
   EXPECT_EQ(describe(Pair{"0123abcd", "a\nb"}),
             R"x(Pair { secret: "(hidden)", node_id: "a\nb" })x");
 }
