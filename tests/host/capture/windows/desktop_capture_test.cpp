@@ -116,6 +116,53 @@ TEST_F(DesktopCapture, AFailingEncoderOrAnImageOfAnotherShapeEndsItWithANotice) 
               HasSubstr("the desktop image is 320x180 on a display of 180x320"));
 }
 
+// Sees the input that reaches the system, as long as this thread pumps its messages.
+class MouseWatch {
+ public:
+  MouseWatch() { moves_.clear(); }
+  MouseWatch(const MouseWatch&) = delete;
+  MouseWatch& operator=(const MouseWatch&) = delete;
+  ~MouseWatch() { UnhookWindowsHookEx(hook_); }
+
+  static std::vector<std::string> moves_until(const auto& condition) {
+    EXPECT_TRUE(test::wait_until([&] {
+      for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+      }
+      return condition();
+    }));
+    return moves_;
+  }
+
+ private:
+  static LRESULT CALLBACK on_mouse(int code, WPARAM message, LPARAM data) {
+    const auto& mouse = *reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
+    if (message == WM_MOUSEMOVE) {
+      moves_.push_back(fmt::format("{}{},{}", mouse.flags & LLMHF_INJECTED ? "injected " : "",
+                                   mouse.pt.x, mouse.pt.y));
+    }
+    return CallNextHookEx(nullptr, code, message, data);
+  }
+
+  static inline std::vector<std::string> moves_;
+  HHOOK hook_ = SetWindowsHookExW(WH_MOUSE_LL, on_mouse, GetModuleHandleW(nullptr), 0);
+};
+
+TEST_F(DesktopCapture, WakesTheDisplayWithAMoveThatLeavesThePointerWhereItIs) {
+  // Wine has its own idea of the place until it is told one.
+  ASSERT_TRUE(SetCursorPos(100, 50));
+  const MouseWatch watch;
+  RunningCapture capture;
+  const auto moves = MouseWatch::moves_until([&] { return capture.frames().size() >= 1; });
+  capture.stop();
+
+  POINT after{};
+  ASSERT_TRUE(GetCursorPos(&after));
+  EXPECT_THAT(moves, ElementsAre(testing::StartsWith("injected ")));
+  EXPECT_EQ(fmt::format("{},{}", after.x, after.y), "100,50");
+  EXPECT_EQ(log_.count("keeping the display on failed") + log_.count("waking the display failed"),
+            0);
+}
+
 TEST(WindowsDisplays, ThePrimaryMonitorIsTheOnlyOneListed) {
   const auto metric = [](int index) { return static_cast<std::uint32_t>(GetSystemMetrics(index)); };
   EXPECT_THAT(list_displays(), ElementsAre(proto::DisplayInfo{1, "Display", metric(SM_CXSCREEN),

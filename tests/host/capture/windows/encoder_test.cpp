@@ -110,6 +110,10 @@ TEST_F(WindowsEncoder, AnyFailureOfTheCardsEncoderLeadsToTheSmallerSoftwareOne) 
   }
   EXPECT_EQ(log_.count("no hardware H.264 encoder, using Microsoft's software one: "), 6);
 
+  pc_.encoder_vendors.clear();
+  ASSERT_TRUE(start());
+  EXPECT_THAT(log_.text(), HasSubstr("for this GPU (VEN_10DE); found [] (0x80004005)"));
+
   pc_.encoder_vendors = {L"VEN_8086", L"\"odd\""};
   pc_.software.refuses = {"output type"};
   EXPECT_THAT(start().error().text, EndsWith("(0x80070057)"));
