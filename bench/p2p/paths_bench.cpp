@@ -11,10 +11,14 @@ using test::Node;
 using test::wait_until;
 using test::World;
 
-void time_step(benchmark::State& state, auto step) {
+// A goal is for every time, so the slowest is reported beside the mean.
+void time_step(benchmark::State& state, auto step, Duration& slowest) {
   const Instant start = Clock::now();
   if (!step()) state.SkipWithError("the path did not change");
-  state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  const Duration took = Clock::now() - start;
+  state.SetIterationTime(std::chrono::duration<double>(took).count());
+  slowest = std::max(slowest, took);
+  state.counters["slowest_ms"] = slowest / 1.0ms;
 }
 
 bool dial_and_go_direct(Node& viewer, Node& host, const proto::EndpointAddr& ticket) {
@@ -23,20 +27,23 @@ bool dial_and_go_direct(Node& viewer, Node& host, const proto::EndpointAddr& tic
 
 // From binding the viewer's endpoint, so with its relay connection and its address discovery.
 void time_to_direct(benchmark::State& state) {
+  Duration slowest{};
   for (auto _ : state) {
     World world;
     Node host(world, world.add_site(World::Router::HomeNat), 1);
     const auto& machine = world.add_site(World::Router::HomeNat);
     const proto::EndpointAddr ticket = host.serve();
     std::optional<Node> viewer;
-    time_step(state,
-              [&] { return dial_and_go_direct(viewer.emplace(world, machine, 2), host, ticket); });
+    time_step(
+        state, [&] { return dial_and_go_direct(viewer.emplace(world, machine, 2), host, ticket); },
+        slowest);
   }
 }
 BENCHMARK(time_to_direct)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From the cut of the direct path in mid-stream until data has been echoed through the relay.
 void time_back_on_the_relay(benchmark::State& state) {
+  Duration slowest{};
   for (auto _ : state) {
     World world;
     Node host(world, world.add_site(World::Router::HomeNat), 1);
@@ -44,7 +51,8 @@ void time_back_on_the_relay(benchmark::State& state) {
     if (!dial_and_go_direct(viewer, host, host.serve())) return state.SkipWithError("not direct");
     viewer.start_streaming();
     world.cut_udp_between_sites(true);
-    time_step(state, [&] { return viewer.is_echoed(1000) && viewer.is_relayed(); });
+    time_step(
+        state, [&] { return viewer.is_echoed(1000) && viewer.is_relayed(); }, slowest);
   }
 }
 BENCHMARK(time_back_on_the_relay)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

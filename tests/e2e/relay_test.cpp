@@ -65,5 +65,23 @@ TEST_F(ThroughARelay, APairingRequestIsRefusedWithoutAskingTheUser) {
   EXPECT_FALSE(host.log().contains("asking to allow pairing"));
 }
 
+// Only a build with relays waits for one, and it starts without.
+TEST(RelayDown, TheHostStartsWithDirectAddressesAfterAWarning) {
+  constexpr std::string_view kWarning = "no home relay yet: tickets carry only direct addresses";
+  Internet internet;
+  const NetworkNamespace& network =
+      internet.add_machine(internet.add_router(Internet::Router::Open));
+  HostPc with_relays({.program = kRelayBuild / "velmorak-host", .network = &network});
+  with_relays.start();
+  ASSERT_TRUE(with_relays.logs("listening"));
+  const std::string log = with_relays.log();
+  EXPECT_LT(log.find(kWarning), log.find("listening")) << log;
+
+  HostPc without_relays({.network = &network});
+  without_relays.start();
+  ASSERT_TRUE(without_relays.logs("listening"));
+  EXPECT_FALSE(without_relays.log().contains(kWarning));
+}
+
 }  // namespace
 }  // namespace velmorak::test

@@ -35,15 +35,17 @@ struct Scene {
 
   void poll() {
     for (const auto& [destination, message] : finder.poll(now)) {
+      if (!std::holds_alternative<Pong>(message)) unasked.emplace_back(destination, message);
       const auto* ping = std::get_if<Ping>(&message);
       if (ping) pings.emplace_back(destination, *ping);
       if (ping && open.contains(destination)) finder.receive(destination, Pong{ping->nonce}, now);
     }
   }
 
-  std::size_t pings_to(const IpAddress& ip) const {
-    return std::ranges::count_if(pings, [&](const auto& ping) {
-      const auto* address = std::get_if<SocketAddress>(&ping.first);
+  // A pong only answers, one for one; all else is sent on our own account.
+  std::size_t sent_unasked_to(const IpAddress& ip) const {
+    return std::ranges::count_if(unasked, [&](const auto& sent) {
+      const auto* address = std::get_if<SocketAddress>(&sent.first);
       return address && address->ip == ip;
     });
   }
@@ -53,6 +55,7 @@ struct Scene {
   std::set<TransportAddress> open;
   bool in_use = true;
   std::vector<std::pair<TransportAddress, Ping>> pings;
+  std::vector<std::pair<TransportAddress, PathMessage>> unasked;
 };
 
 TEST(PathFinder, AClaimedAddressIsSelectedOnlyWhenItsOwnProbeIsAnsweredFromThere) {
@@ -86,11 +89,15 @@ TEST(PathFinder, APeerCannotAimMoreThanAFewProbesAtAnybody) {
     // These try to push the victim out of the books.
     claim.addresses.push_back({IpAddress::v4({10, 0, 0, static_cast<std::uint8_t>(i)}), 9});
     scene.receive(kRelay, claim);
+    // Forged sources, whose answers would be larger than what asked for them.
     scene.receive(SocketAddress{kNeighbour.ip, i}, Ping{});
+    scene.receive(SocketAddress{kNeighbour.ip, i}, Candidates{{}, true});
     scene.run_for(10ms);
   }
-  EXPECT_EQ(scene.pings_to(kNeighbour.ip), 8u);
-  for (const SocketAddress& address : forbidden) EXPECT_EQ(scene.pings_to(address.ip), 0u);
+  EXPECT_EQ(scene.sent_unasked_to(kNeighbour.ip), 8u);
+  for (const SocketAddress& address : forbidden) {
+    EXPECT_EQ(scene.sent_unasked_to(address.ip), 0u);
+  }
 }
 
 TEST(PathFinder, ItFallsBackOnTheRelayInTimeAndReturnsWhenThePathDoes) {

@@ -111,6 +111,13 @@ void PathFinder::on_candidates(const TransportAddress& source, const Candidates&
   }
 
   if (!candidates.wants_answer) return;
+  // Offers come through a relay. One from an address that has not answered may be forged, and the
+  // answer is the larger, so it costs that address its budget like a probe.
+  const auto* address = std::get_if<SocketAddress>(&source);
+  const auto known = routes_.find(source);
+  const bool trusted =
+      !address || source == selected_ || (known != routes_.end() && known->second.works);
+  if (!trusted && !budget_.take(address->ip, now)) return;
   outgoing_.push_back({source, std::move(answer)});
   // If the peer has lost the path that we use, we probably have too.
   Route& selected = routes_.at(selected_);

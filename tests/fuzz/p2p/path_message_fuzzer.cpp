@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto* ping = std::get_if<Ping>(&sent);
       const auto* address = std::get_if<SocketAddress>(&destination);
       if (ping && !address) seen_on_relay = ping->nonce;
-      if (ping && address) {
+      // A pong answers one for one; whatever else goes to an address counts against it.
+      if (address && !std::holds_alternative<Pong>(sent)) {
         REQUIRE(++probes[address->ip] <=
                 ProbeBudget::kBurst + (now - start) / ProbeBudget::kRefillTime);
       }

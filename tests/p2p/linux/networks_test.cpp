@@ -89,6 +89,7 @@ TEST(NetworkChange, ARelayedConnectionOutlivesARestartOfTheRelay) {
   world.relay().stop();
   world.relay().start();
   EXPECT_TRUE(viewer.is_echoed());
+  EXPECT_TRUE(both_take(Route::Relayed, host, viewer));
 }
 
 TEST(NetworkChange, AHostThatRestartsOnANewPortIsReachedByItsOldTicket) {
