@@ -193,6 +193,8 @@ TEST_F(Tray, TheOnboardingRenewsItsInviteUntilADevicePairs) {
   EXPECT_EQ(token, "secret1");
   pass(180s);
   EXPECT_EQ(token, "secret2");
+  EXPECT_EQ(ask("123456").try_receive().error(), ReceiveError::Closed);
+  EXPECT_TRUE(desktop.showing<WelcomeView>() && token);
 
   auto unanswered = ask(std::nullopt);
   pass(8s);

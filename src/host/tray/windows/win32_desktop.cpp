@@ -21,6 +21,9 @@ constexpr UINT WM_TRAY_ICON = WM_APP + 2;
 constexpr UINT WM_QUIT_HOST = WM_APP + 3;
 constexpr UINT WM_OPEN_PAIRING = WM_APP + 4;
 
+// The shell takes the size of the structure for its version, and this one has balloons.
+static_assert(sizeof(NOTIFYICONDATAW) == 976);
+
 // The console calls its handler on a thread of its own and gives it no context.
 std::atomic<HWND> ctrl_c_window = nullptr;
 

@@ -68,7 +68,11 @@ bool Win32PairingWindow::route_key(MSG& message) {
   if (message.message != WM_KEYDOWN || !window_ || GetAncestor(message.hwnd, GA_ROOT) != window_) {
     return false;
   }
-  if (message.wParam == VK_TAB) return IsDialogMessageW(window_, &message);
+  if (message.wParam == VK_TAB) {
+    // Before the focus moves, so that the button that takes it shows it.
+    keyboard_used_ = true;
+    return IsDialogMessageW(window_, &message);
+  }
   if (message.wParam != VK_ESCAPE && message.wParam != VK_RETURN) return false;
 
   std::optional<ButtonId> focused;
@@ -128,6 +132,7 @@ Result<> Win32PairingWindow::create() {
   window_ = CreateWindowExW(kExtendedStyle, kClassName, os::to_wide(kProductName).c_str(), kStyle,
                             0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!window_) return os::last_failure();
+  keyboard_used_ = false;
   SetWindowDisplayAffinity(window_, kExcludeFromCapture);
   SendMessageW(window_, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
   return {};
@@ -170,12 +175,14 @@ void Win32PairingWindow::draw_button(const DRAWITEMSTRUCT& item) {
   std::array<wchar_t, 64> text{};
   GetWindowTextW(item.hwndItem, text.data(), text.size());
   const auto has = [&item](UINT state) { return (item.itemState & state) != 0; };
+  // Wine never hides the focus, so the window remembers for itself whether Tab has been pressed.
+  const bool hides_focus = has(ODS_NOFOCUSRECT) || !keyboard_used_;
   const Size size{item.rcItem.right, item.rcItem.bottom};
   GdiCanvas canvas(item.hDC, size, *fonts_);
   paint_button(canvas, px_, size, static_cast<ButtonId>(item.CtlID), os::from_wide(text.data()),
                {.hovered = hovered_ == item.hwndItem,
                 .pressed = has(ODS_SELECTED),
-                .shows_focus = has(ODS_FOCUS) && !has(ODS_NOFOCUSRECT)});
+                .shows_focus = has(ODS_FOCUS) && !hides_focus});
 }
 
 }  // namespace velmorak::host

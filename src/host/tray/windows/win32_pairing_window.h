@@ -52,6 +52,8 @@ class Win32PairingWindow final : public PairingWindow {
   std::optional<UiFonts> fonts_;
   std::vector<HWND> buttons_;
   HWND hovered_ = nullptr;
+  // Whether the user has moved the focus with Tab, after which it is shown.
+  bool keyboard_used_ = false;
 };
 
 }  // namespace velmorak::host
