@@ -31,6 +31,10 @@ TEST_F(AdmittedViewer, IsGreetedUnderItsCleanedNameAndAnswered) {
   EXPECT_EQ(pong, (proto::Pong{5, 6, pong.reply_micros}));
   EXPECT_GE(pong.reply_micros, before);
   EXPECT_EQ(host_.captures_started, 0);
+
+  // Nothing visible is left of this name, so the device goes by its key.
+  admit(viewer_, "\t\u200B\u202E ");
+  EXPECT_TRUE(host_.shows("Connected: " + describe(viewer_.id()).substr(0, 10)));
 }
 
 TEST_F(AdmittedViewer, OfAnOlderVersionIsServedAsFarAsItCanBe) {

@@ -87,6 +87,11 @@ TEST(LinuxHost, AViewerSeesTheDesktopButNotThePairingWindow) {
     picture = test::last_picture_of(stream += text_of(frame->data));
   } while (!picture.shows(window.x + window.width / 2, window.y + window.height / 2, 0x000000));
   EXPECT_TRUE(picture.shows(10, 10, 0x20A0C0));
+
+  // The wire knows no Linux: such a host says Windows, and tells itself apart by its model.
+  EXPECT_EQ(viewer.next<output::HostOs>().value().os, proto::Os::Windows);
+  const auto page = viewer.next<output::Page>().value();
+  EXPECT_THAT(std::get<proto::HostInfo>(page.message).model_name, StartsWith("Linux"));
 }
 
 }  // namespace
