@@ -4,7 +4,8 @@
 # Plays a 1080p60 clip of 12 Mbit/s through velmorak-app and the real browser, for five minutes
 # unless told otherwise. It reports the time from start to loaded page (the goal is 2 s), from a
 # frame's hand-over to its picture on the page (20 ms, median), the pictures shown each second (55),
-# and the memory of both programs, which is to stay flat.
+# and the memory of both programs, which is to stay flat. The app's grows only by its record of each
+# picture, some 50 bytes, which the report of the whole run needs.
 . "$(dirname "$0")/../scripts/lib/common.sh"
 
 seconds=${1:-300}

@@ -88,7 +88,7 @@ std::optional<CommandLine> parse_command_line(std::span<const std::string> argum
 std::string usage_text() { return fmt::format(kUsage, *default_manifest_url(std::nullopt)); }
 
 std::string page_address(const CommandLine& options) {
-  auto address = fmt::format("{}index.html?version={}", kPageOrigin, build_settings::kVersion);
+  auto address = fmt::format("{}index.html?version={}", kPageScheme, build_settings::kVersion);
   if (options.fixture) {
     address += fmt::format("&fixture={}", kFixtureNames[std::to_underlying(*options.fixture)]);
   }

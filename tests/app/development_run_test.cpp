@@ -23,7 +23,7 @@ TEST(CommandLine, TheLastValueWinsAndAValueMayLookLikeAnOption) {
                                   .seconds = 7,
                                   .lang = "es"}));
   EXPECT_THAT(page_address(*options), testing::EndsWith("&fixture=session&navigate=20&lang=es"));
-  EXPECT_EQ(page_address({}), "https://velmorak.localhost/index.html?version=0.1.4");
+  EXPECT_EQ(page_address({}), "velmorak://localhost/index.html?version=0.1.4");
 }
 
 TEST(CommandLine, ALinkThatIsNoPairingLinkIsForgotten) {

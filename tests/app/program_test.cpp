@@ -18,6 +18,7 @@ namespace {
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
+using testing::Not;
 using Arguments = std::vector<std::string>;
 
 // A browser takes long to start on a crowded machine.
@@ -47,6 +48,32 @@ TEST(WindowsApp, AnswersItsOptions) {
   SKIP_WITHOUT_WINDOWS_PROGRAM("velmorak-app");
   const test::Wine wine;
   expect_the_options_to_work([&](Arguments given) { return wine.command("velmorak-app", given); });
+}
+
+// Wine has no engine for the web view. Beside a loader whose engine never answers, the program gets
+// as far as its window, having taken the single-instance lock and opened its hidden window.
+constexpr std::string_view kStalledApp = "stalled-engine/velmorak-app";
+
+TEST(WindowsApp, ASecondStartHandsItsLinkToTheFirstWhileAFixtureRunStandsApart) {
+  SKIP_WITHOUT_WINDOWS_PROGRAM(kStalledApp);
+  const test::Wine wine;
+  const test::VirtualDisplay display;
+  const auto app = [&](Arguments given) {
+    auto command = display.command(wine.command(kStalledApp, given));
+    command.environment["VELMORAK_NO_HOST"] = "1";
+    return command;
+  };
+  const test::ChildProcess first(app({}));
+  ASSERT_TRUE(first.wait_for_text("stalled engine: starting", kLongWait)) << first.errors();
+
+  const auto second = test::run(app({pairing_link("Salón")}), kLongWait);
+  EXPECT_EQ(second.exit_code, 0) << second.errors;
+  EXPECT_THAT(second.errors, HasSubstr("handed over to the running app"));
+  EXPECT_THAT(second.errors, Not(HasSubstr("stalled engine")));
+
+  const test::ChildProcess fixture(app({"--fixture", "hosts"}));
+  EXPECT_TRUE(fixture.wait_for_text("stalled engine: starting", kLongWait)) << fixture.errors();
+  EXPECT_FALSE(first.exit_code());
 }
 
 class LinuxApp : public testing::Test {

@@ -15,6 +15,16 @@ namespace velmorak::app {
 // The program answers every request under this origin itself; none reaches a network.
 inline constexpr std::string_view kPageOrigin = "https://velmorak.localhost/";
 
+// The program's own scheme. Its addresses are served under kPageOrigin, which makes the page a
+// secure context: velmorak://localhost/index.html loads as https://velmorak.localhost/index.html.
+inline constexpr std::string_view kPageScheme = "velmorak://localhost/";
+
+// What the web view loads for an address. Only those of the program's scheme change.
+inline std::string served_under_https(std::string_view url) {
+  if (!url.starts_with(kPageScheme)) return std::string(url);
+  return std::string(kPageOrigin).append(url.substr(kPageScheme.size()));
+}
+
 // Both texts are constants of the program. An empty content type means no header.
 struct AssetResponse {
   int status;
@@ -36,7 +46,7 @@ struct WebViewOptions {
   // Run in this order in every top-level document, before its own scripts and once `window.ipc`
   // and `window.chrome.webview` exist.
   std::vector<std::string_view> scripts;
-  // The page's address, under kPageOrigin.
+  // The page's address, in the program's scheme or under kPageOrigin.
   std::string url;
 };
 

@@ -28,7 +28,8 @@ class RecordedPage {
             .minimum_size = {480, 360},
             .profile_folder = profile_ / "profile",
             .scripts = {"window.order = [typeof ipc];", "order.push('second');"},
-            .url = kPageUrl};
+            // Loaded as kPageUrl.
+            .url = "velmorak://localhost/index.html?version=1"};
   }
 
   WebViewHandlers handlers() {

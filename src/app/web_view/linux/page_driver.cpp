@@ -56,7 +56,7 @@ PageDriver::PageDriver(DevToolsPipe& pipe, const WebViewOptions& options, WebVie
     : pipe_(pipe),
       handlers_(std::move(handlers)),
       scripts_(document_scripts(kBridge, options.scripts)),
-      page_url_(options.url) {}
+      page_url_(served_under_https(options.url)) {}
 
 void PageDriver::run() {
   command({}, "Fetch.enable");

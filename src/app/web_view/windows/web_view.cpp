@@ -47,9 +47,10 @@ class EmbeddedView final : public WebView, AppWindow::Content {
 
     RETURN_IF_ERROR(os::check(controller_->get_CoreWebView2(view_.put())));
     RETURN_IF_ERROR(switch_off_browser_features());
-    RETURN_IF_ERROR(subscribe(*view_, environment, handlers_, options.url));
+    const std::string url = served_under_https(options.url);
+    RETURN_IF_ERROR(subscribe(*view_, environment, handlers_, url));
     RETURN_IF_ERROR(add_scripts(options));
-    RETURN_IF_ERROR(os::check(view_->Navigate(os::to_wide(options.url).c_str())));
+    RETURN_IF_ERROR(os::check(view_->Navigate(os::to_wide(url).c_str())));
     return {};
   }
 
