@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "p2p/session_pair.h"
 #include "p2p/tampering.h"
@@ -68,7 +69,10 @@ TEST(QuicSession, ATlsMessageAfterTheHandshakeEndsTheConnection) {
     QuicSession& sender = by_client ? *pair.client : *pair.server;
     QuicSession& receiver = by_client ? *pair.server : *pair.client;
     {
-      const test::Tampering tampering([](std::span<std::uint8_t> frames) {
+      // Only the sender's packet: the receiver's answer may be shorter than the frame.
+      bool tampered = false;
+      const test::Tampering tampering([&](std::span<std::uint8_t> frames) {
+        if (std::exchange(tampered, true)) return;
         constexpr std::uint8_t kCryptoFrameWithKeyUpdate[] = {6, 0, 5, 24, 0, 0, 1, 0};
         std::ranges::copy(kCryptoFrameWithKeyUpdate, frames.begin());
       });
