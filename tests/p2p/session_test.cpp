@@ -83,6 +83,24 @@ TEST(QuicSession, ATlsMessageAfterTheHandshakeEndsTheConnection) {
   }
 }
 
+// The server's first short packet goes out with its half of the handshake, before it could know
+// that the handshake is done.
+TEST(QuicSession, AServerThatCallsTheHandshakeDoneTooEarlyIsRefused) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int packet = 0;
+    const test::Tampering tampering([&](std::span<std::uint8_t> frames) {
+      if (packet++ != 3) return;
+      constexpr std::uint8_t kHandshakeDone = 0x1e;
+      std::ranges::fill(frames, 0);
+      frames.front() = kHandshakeDone;
+    });
+    SessionPair pair(own_key(1), own_key(2), test_key(1).id());
+    pair.run_for(1s);
+    EXPECT_FALSE(pair.client->established());
+    EXPECT_EQ(pair.client->ending().value().kind, ConnectionError::Kind::Transport);
+  }
+}
+
 TEST(QuicSession, ItOutlastsALongPromptInSilenceAndNoticesADeadPeer) {
   SessionPair pair(own_key(1), own_key(2), test_key(1).id());
   pair.run_for(70s);
