@@ -88,7 +88,9 @@ struct Frame {
   Instant ready;
   std::size_t datagrams;
   Instant arrived{};
+  // Each datagram counts once, though a lossy path may carry it twice.
   std::size_t received = 0;
+  std::vector<bool> seen = std::vector<bool>(datagrams);
 };
 
 Task<> send_frames(Connection connection, const std::vector<Frame>& frames) {
@@ -99,6 +101,7 @@ Task<> send_frames(Connection connection, const std::vector<Frame>& frames) {
       co_await connection.wait_for_datagram_send_space(capacity - kAllowance);
       Bytes datagram(kDatagramSize);
       std::memcpy(datagram.data(), &index, sizeof index);
+      std::memcpy(datagram.data() + sizeof index, &sent, sizeof sent);
       co_await connection.send_datagram(std::move(datagram));
     }
   }
@@ -110,9 +113,14 @@ Task<> receive_frames(Connection connection, std::vector<Frame>& frames) {
     const auto datagram = co_await connection.read_datagram();
     if (!datagram) co_return;
     std::size_t index = 0;
+    std::size_t number = 0;
     std::memcpy(&index, datagram->data(), sizeof index);
-    frames[index].arrived = Clock::now();
-    ++frames[index].received;
+    std::memcpy(&number, datagram->data() + sizeof index, sizeof number);
+    Frame& frame = frames[index];
+    if (frame.seen[number]) continue;
+    frame.seen[number] = true;
+    frame.arrived = Clock::now();
+    ++frame.received;
   }
 }
 

@@ -114,6 +114,28 @@ ASYNC_TEST(Endpoint, ADialFailsWithAReason) {
   EXPECT_EQ(kind_of(silence), Kind::TimedOut);
 }
 
+// Shows the public half of `victim`'s key, and signs with another.
+Endpoint impostor(std::uint8_t victim) {
+  EndpointOptions options = loopback_options(66);
+  const_cast<proto::EndpointId&>(options.secret_key.id()) = test::test_key(victim).id();
+  return bind_endpoint(options);
+}
+
+ASYNC_TEST(Endpoint, ABorrowedKeyIsRefusedOnEitherSide) {
+  const Endpoint server = impostor(1);
+  const Job serving = spawn(test::serve_echo(server));
+  const auto to_impostor = co_await endpoint(2).connect(server.addr(), kTestAlpn);
+  EXPECT_EQ(kind_of(to_impostor), Kind::Transport);
+
+  const Endpoint genuine = endpoint(1);
+  std::optional<ConnectionResult<Connection>> dialed;
+  const Job dialing = spawn(dial_into(impostor(2), genuine.addr(), dialed));
+  const auto accepted = co_await accept_next(genuine);
+  co_await until_ended(dialing);
+  EXPECT_FALSE(accepted);
+  EXPECT_FALSE(*dialed);
+}
+
 ASYNC_TEST(Endpoint, AClosedPortAndAQuickerStrangerDoNotHideThePeerOnIPv6) {
   EndpointOptions options = loopback_options(1);
   options.bind_addresses = {*SocketAddress::parse("[::1]:0")};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "p2p/session_pair.h"
 #include "p2p/tampering.h"
@@ -68,7 +69,10 @@ TEST(QuicSession, ATlsMessageAfterTheHandshakeEndsTheConnection) {
     QuicSession& sender = by_client ? *pair.client : *pair.server;
     QuicSession& receiver = by_client ? *pair.server : *pair.client;
     {
-      const test::Tampering tampering([](std::span<std::uint8_t> frames) {
+      // Only the sender's packet: the receiver's answer may be shorter than the frame.
+      bool tampered = false;
+      const test::Tampering tampering([&](std::span<std::uint8_t> frames) {
+        if (std::exchange(tampered, true)) return;
         constexpr std::uint8_t kCryptoFrameWithKeyUpdate[] = {6, 0, 5, 24, 0, 0, 1, 0};
         std::ranges::copy(kCryptoFrameWithKeyUpdate, frames.begin());
       });
@@ -76,6 +80,24 @@ TEST(QuicSession, ATlsMessageAfterTheHandshakeEndsTheConnection) {
       pair.pass(sender, receiver);
     }
     EXPECT_EQ(receiver.ending().value().code, NGTCP2_CRYPTO_ERROR | GNUTLS_A_UNEXPECTED_MESSAGE);
+  }
+}
+
+// The server's first short packet goes out with its half of the handshake, before it could know
+// that the handshake is done.
+TEST(QuicSession, AServerThatCallsTheHandshakeDoneTooEarlyIsRefused) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int packet = 0;
+    const test::Tampering tampering([&](std::span<std::uint8_t> frames) {
+      if (packet++ != 3) return;
+      constexpr std::uint8_t kHandshakeDone = 0x1e;
+      std::ranges::fill(frames, 0);
+      frames.front() = kHandshakeDone;
+    });
+    SessionPair pair(own_key(1), own_key(2), test_key(1).id());
+    pair.run_for(1s);
+    EXPECT_FALSE(pair.client->established());
+    EXPECT_EQ(pair.client->ending().value().kind, ConnectionError::Kind::Transport);
   }
 }
 

@@ -27,6 +27,8 @@ std::optional<std::uint16_t> ipv4_port(const p2p::Endpoint& endpoint) {
   return std::nullopt;
 }
 
+Task<> close(const p2p::Endpoint& endpoint) { return endpoint.close(); }
+
 std::string endpoint_ticket_text(const p2p::Endpoint& endpoint) {
   return proto::format_ticket(endpoint.addr());
 }

@@ -20,6 +20,9 @@ namespace velmorak::host::net {
 // The port of the first IPv4 socket.
 [[nodiscard]] std::optional<std::uint16_t> ipv4_port(const p2p::Endpoint& endpoint);
 
+// Closes every connection, waits for them to drain and closes the sockets. It reports no error.
+Task<> close(const p2p::Endpoint& endpoint);
+
 // How a viewer can reach the host, as far as the endpoint knows now.
 [[nodiscard]] std::string endpoint_ticket_text(const p2p::Endpoint& endpoint);
 

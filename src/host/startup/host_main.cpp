@@ -7,6 +7,7 @@
 #include "base/race.h"
 #include "common/store/sealed_file.h"
 #include "host/capture/displays.h"
+#include "host/net/endpoint.h"
 #include "host/session/accept_loop.h"
 #include "host/shell_log.h"
 #include "host/startup/exit_deadline.h"
@@ -110,7 +111,7 @@ Result<> run_tray(Desktop& desktop, const HostOptions& options, Runtime& runtime
 }
 
 Task<> shutdown_endpoint(const HostShared& shared) {
-  const auto closed = co_await timeout(kEndpointCloseLimit, shared.endpoint().close());
+  const auto closed = co_await timeout(kEndpointCloseLimit, net::close(shared.endpoint()));
   if (!closed) kMainLog.warn("closing the endpoint timed out");
 }
 

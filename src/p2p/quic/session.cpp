@@ -77,7 +77,10 @@ ByteView QuicSession::write(PacketBuffer& buffer, Instant now) {
     }
   } while (size == NGTCP2_ERR_WRITE_MORE);
 
-  if (size >= 0) return ByteView(buffer).first(static_cast<std::size_t>(size));
+  if (size >= 0) {
+    completed_unwritten_ = false;
+    return ByteView(buffer).first(static_cast<std::size_t>(size));
+  }
   on_error(static_cast<int>(size), now);
   return {};
 }
@@ -151,6 +154,11 @@ void QuicSession::on_error(int status, Instant now) {
     case NGTCP2_ERR_RECV_VERSION_NEGOTIATION:
       ending_ = {Kind::Transport, 0, "the peer does not speak our protocol"};
       return;
+    case NGTCP2_ERR_CALLBACK_FAILURE:
+      if (!confirmed_too_early_) break;
+      ngtcp2_ccerr_set_transport_error(&close, NGTCP2_PROTOCOL_VIOLATION, nullptr, 0);
+      detail = "the peer confirmed the handshake before it could";
+      break;
     case NGTCP2_ERR_CRYPTO: {
       const std::uint8_t alert = ngtcp2_conn_get_tls_alert(connection_.get());
       ngtcp2_ccerr_set_tls_alert(&close, alert, nullptr, 0);

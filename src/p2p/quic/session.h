@@ -78,6 +78,7 @@ class QuicSession {
   Result<> adopt(ngtcp2_conn* connection, const TransportConfig& config,
                  std::span<const std::string> alpns);
   bool on_handshake_completed();
+  bool on_handshake_confirmed();
 
   ngtcp2_ssize add_stream_data(const Streams::Unsent& piece, PacketBuffer& buffer, Instant now);
   bool may_send_datagram(Instant now);
@@ -103,6 +104,10 @@ class QuicSession {
   Instant received_at_;
   News news_;
   bool established_ = false;
+  // A client's handshake is complete, and nothing was written since. ngtcp2 finishes its handshake
+  // only in the next write, and would crash there if the server confirmed the handshake before.
+  bool completed_unwritten_ = false;
+  bool confirmed_too_early_ = false;
   std::optional<ConnectionError> ending_;
   Bytes farewell_;
 };

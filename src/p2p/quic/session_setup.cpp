@@ -137,7 +137,16 @@ Result<> QuicSession::adopt(ngtcp2_conn* connection, const TransportConfig& conf
 bool QuicSession::on_handshake_completed() {
   if (!tls_.peer() || tls_.alpn().empty()) return false;
   established_ = is_server();
+  completed_unwritten_ = !is_server();
   return true;
+}
+
+// An honest server cannot confirm the handshake before it has the client's Finished, which goes
+// out in a write.
+bool QuicSession::on_handshake_confirmed() {
+  confirmed_too_early_ = completed_unwritten_;
+  established_ = !confirmed_too_early_;
+  return established_;
 }
 
 ngtcp2_callbacks QuicSession::callbacks() {
@@ -168,8 +177,7 @@ ngtcp2_callbacks QuicSession::callbacks() {
     return session_of(self).on_handshake_completed() ? 0 : NGTCP2_ERR_CALLBACK_FAILURE;
   };
   on.handshake_confirmed = [](ngtcp2_conn*, void* self) {
-    session_of(self).established_ = true;
-    return 0;
+    return session_of(self).on_handshake_confirmed() ? 0 : NGTCP2_ERR_CALLBACK_FAILURE;
   };
 
   on.stream_open = [](ngtcp2_conn*, StreamId id, void* self) {
