@@ -42,6 +42,7 @@ function blemishes() {
 
 for (const [width, colorScheme, lang] of [
   [480, "light", "es"],
+  [650, "dark", "es"],
   [1180, "dark", "en"],
 ]) {
   test(`every screen is accessible and fits ${width} pixels in ${colorScheme} "${lang}"`, (t) =>
