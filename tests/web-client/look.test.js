@@ -64,11 +64,19 @@ test("the system's wishes for less motion, less transparency and more contrast a
   const style = (selector, property) => () =>
     page.$eval(selector, (element, name) => getComputedStyle(element)[name], property);
   const moves = () => page.evaluate(() => document.getAnimations().length > 0);
+  // The hairline between two rows of a group, against the text beside it.
+  const separatorIsText = () =>
+    page.$eval(".form-group .row + .row", (row) => {
+      const line = getComputedStyle(row, "::before");
+      return line.borderTopColor === line.color;
+    });
 
   for (const [name, value, read, expected] of [
     ["prefers-reduced-motion", "no-preference", moves, true],
     ["prefers-reduced-motion", "reduce", moves, false],
     ["prefers-reduced-transparency", "reduce", style(".topbar", "backdropFilter"), "none"],
+    ["prefers-contrast", "no-preference", separatorIsText, false],
+    ["prefers-contrast", "more", separatorIsText, true],
   ]) {
     await devtools.send("Emulation.setEmulatedMedia", { features: [{ name, value }] });
     await app.eventually(read, expected);
