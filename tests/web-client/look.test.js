@@ -92,6 +92,23 @@ test("the system's wishes for less motion, less transparency and more contrast a
   }
 });
 
+test("a light appearance lightens the page but neither the session nor the display picker", async (t) => {
+  const app = await openApp(t, { colorScheme: "light" });
+  const { page } = app;
+  const colours = (selector) =>
+    page.$eval(selector, (element) => {
+      const { backgroundColor, color } = getComputedStyle(element);
+      return [backgroundColor, color];
+    });
+  const [cream, ink, white] = ["rgb(247, 243, 238)", "rgb(20, 22, 31)", "rgb(255, 255, 255)"];
+  assert.deepEqual(await colours("body"), [cream, ink]);
+
+  await app.goLive();
+  assert.deepEqual(await colours(".session"), [ink, white]);
+  await app.press("Display 1 of 2");
+  assert.deepEqual(await colours(".picker"), ["rgba(40, 40, 44, 0.82)", white]);
+});
+
 test("markup in anything that another computer sends is shown as text", async (t) => {
   const EVIL = `"'><img src=x data-evil>&amp;" data-evil="${"W".repeat(80)}`;
   const displays = DISPLAYS.map((display) => ({ ...display, name: EVIL }));
