@@ -52,6 +52,10 @@ function iconTable() {
     const pairs = Object.entries(attributes).map(([name, value]) => `${name}="${value}"`);
     return `<${tag} ${pairs.join(" ")}/>`;
   };
+  const missing = ICON_NAMES.filter((name) => !Object.hasOwn(drawings, name));
+  if (missing.length > 0) {
+    throw new Error(`lucide-static has no icon named ${missing.join(", ")}. Run scripts/setup.`);
+  }
   return Object.fromEntries(ICON_NAMES.map((name) => [name, drawings[name].map(shape).join("")]));
 }
 

@@ -152,6 +152,18 @@ test("each failure is explained, with the tips and the action that fit", async (
   }
 });
 
+test("a failure in a step that this connection does not have leaves every step pending", async (t) => {
+  const app = await openApp(t);
+  await app.press("Connect");
+  await app.post(step("secure"), failed("unreachable", { step: "approve" }));
+  assert.deepEqual(await stepStates(app), [
+    "Finding the computer (local network), Pending",
+    "Secure connection, Pending",
+    "Receiving video, Pending",
+  ]);
+  assert.deepEqual(await app.texts(".cause p"), ["The computer didn’t finish pairing."]);
+});
+
 test("copied diagnostics leave out anything that could be a key", async (t) => {
   const app = await openApp(t, { permissions: ["clipboard-read", "clipboard-write"] });
   await app.press("Connect");

@@ -42,6 +42,7 @@ function blemishes() {
 
 for (const [width, colorScheme, lang] of [
   [480, "light", "es"],
+  [650, "dark", "es"],
   [1180, "dark", "en"],
 ]) {
   test(`every screen is accessible and fits ${width} pixels in ${colorScheme} "${lang}"`, (t) =>
@@ -63,11 +64,19 @@ test("the system's wishes for less motion, less transparency and more contrast a
   const style = (selector, property) => () =>
     page.$eval(selector, (element, name) => getComputedStyle(element)[name], property);
   const moves = () => page.evaluate(() => document.getAnimations().length > 0);
+  // The hairline between two rows of a group, against the text beside it.
+  const separatorIsText = () =>
+    page.$eval(".form-group .row + .row", (row) => {
+      const line = getComputedStyle(row, "::before");
+      return line.borderTopColor === line.color;
+    });
 
   for (const [name, value, read, expected] of [
     ["prefers-reduced-motion", "no-preference", moves, true],
     ["prefers-reduced-motion", "reduce", moves, false],
     ["prefers-reduced-transparency", "reduce", style(".topbar", "backdropFilter"), "none"],
+    ["prefers-contrast", "no-preference", separatorIsText, false],
+    ["prefers-contrast", "more", separatorIsText, true],
   ]) {
     await devtools.send("Emulation.setEmulatedMedia", { features: [{ name, value }] });
     await app.eventually(read, expected);
@@ -81,6 +90,23 @@ test("the system's wishes for less motion, less transparency and more contrast a
     await control.evaluate((element) => (element.style.visibility = "hidden"));
     assert.ok(!drawn.equals(await page.screenshot({ clip })), `${control} cannot be seen`);
   }
+});
+
+test("a light appearance lightens the page but neither the session nor the display picker", async (t) => {
+  const app = await openApp(t, { colorScheme: "light" });
+  const { page } = app;
+  const colours = (selector) =>
+    page.$eval(selector, (element) => {
+      const { backgroundColor, color } = getComputedStyle(element);
+      return [backgroundColor, color];
+    });
+  const [cream, ink, white] = ["rgb(247, 243, 238)", "rgb(20, 22, 31)", "rgb(255, 255, 255)"];
+  assert.deepEqual(await colours("body"), [cream, ink]);
+
+  await app.goLive();
+  assert.deepEqual(await colours(".session"), [ink, white]);
+  await app.press("Display 1 of 2");
+  assert.deepEqual(await colours(".picker"), ["rgba(40, 40, 44, 0.82)", white]);
 });
 
 test("markup in anything that another computer sends is shown as text", async (t) => {

@@ -1,6 +1,9 @@
 // The modules that decide things without a page.
 
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
 import { describe, test } from "node:test";
 
 import { chipMarkup, chipSpoken } from "../../web-client/chip.js";
@@ -10,7 +13,9 @@ import { chipNumber, ease, fps, mbps, ms, settled } from "../../web-client/reado
 import { edgeOf, floatingLayout, snap } from "../../web-client/screens/session/strip-geometry.js";
 import { fingerprint, relativeAge } from "../../web-client/store.js";
 import { nalUnits } from "../../web-client/transport/video-stream.js";
-import { UPDATE_HOST, importBuilt } from "./support/built-page.js";
+import { BUILT, UPDATE_HOST, importBuilt } from "./support/built-page.js";
+
+const require = createRequire(import.meta.url);
 
 describe("the readout", () => {
   test("never prints a value wider than the room kept for it", () => {
@@ -234,4 +239,28 @@ test("NAL units are cut at start codes of either length", () => {
     [0x68, 0],
     [0x65, 1],
   ]);
+});
+
+test("an icon is Lucide's drawing, announced only with a label, and nothing for an unknown name", async () => {
+  const { ICONS, icon } = await importBuilt("ui/icons.js");
+  const lucide = JSON.parse(readFileSync(require.resolve("lucide-static/icon-nodes.json"), "utf8"));
+  const shapes = (markup) => markup.match(/<\w+/g);
+  assert.deepEqual(
+    shapes(ICONS.wifi),
+    lucide.wifi.map(([tag]) => `<${tag}`),
+  );
+
+  const labelled = icon("wifi", "Local “<b>”");
+  assert.match(labelled, /role="img" aria-label="Local “&#60;b&#62;”"/);
+  assert.doesNotMatch(labelled, /aria-hidden/);
+  assert.match(icon("wifi"), /aria-hidden="true"/);
+  for (const name of ["no-such-icon", "constructor", "__proto__"]) {
+    assert.match(icon(name), /^<svg [^>]*>\s*<\/svg>$/, name);
+  }
+});
+
+test("the icon set's licence is served beside it", () => {
+  const served = readFileSync(path.join(BUILT, "ui/LICENSE-lucide.txt"), "utf8");
+  assert.match(served, /^ISC License/);
+  assert.equal(served, readFileSync(require.resolve("lucide-static/LICENSE"), "utf8"));
 });

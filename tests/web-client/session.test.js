@@ -177,6 +177,31 @@ test("the strip is dragged to the nearest edge or docked, and stays there next t
   assert.equal((await box("video")).height, 700);
 });
 
+test("a reset during a session slows the wheel at once, but moves the strip only next time", async (t) => {
+  const app = await openApp(t);
+  await app.goLive();
+  const wheelNotch = () =>
+    app.page.locator("video").dispatchEvent("wheel", { deltaY: 1, deltaMode: 1 });
+  const isDocked = () => app.page.locator(".strip").evaluate((strip) => strip.matches(".docked"));
+  await app.button("Move Controls").click({ button: "right" });
+  await app.choose("Docked at Bottom");
+  await app.button("Move Controls").click({ button: "right" });
+  await app.choose("Settings");
+  await app.page.getByRole("slider").press("End");
+  await app.press("Reset Settings");
+  await app.press("Reset");
+  await app.sees("1.00");
+  await app.press("OK");
+  await app.sent();
+  await wheelNotch();
+  await app.expectSent("scroll 0 -40 none");
+  assert.equal(await isDocked(), true);
+
+  await app.press("Disconnect");
+  await app.goLive();
+  assert.equal(await isDocked(), false);
+});
+
 test("disconnecting asks first once the session is ten seconds old", async (t) => {
   const app = await openApp(t);
   await app.goLive();

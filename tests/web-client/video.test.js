@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { CLIP, devScript, host, openApp } from "./support/app.js";
-import { clip, displayList } from "./support/host.js";
+import { clip, displayList, notice } from "./support/host.js";
 
 // Keeps every decoder that the page makes, with what it was asked to do.
 function watchDecoders() {
@@ -60,11 +60,16 @@ test("without a hardware decoder the first key frame is decoded in software", as
   ]);
 });
 
-test("the picture follows a change of size in the stream", async (t) => {
+test("the picture follows a change of size in the stream, which takes the host's notice away", async (t) => {
   const app = await openApp(t);
   await app.goLive();
+  const noticeShown = () => app.page.locator(".notice").isVisible();
+  // A host that changes resolution says so, and then sends its display list anew.
+  await app.post(notice("The display changed to 320 × 240."), displayList(), displayList());
+  assert.equal(await noticeShown(), true);
   await app.post(app.videoFrame(clip({ size: "320x240", frames: 1 })[0]));
   await app.eventually(() => videoWidth(app), 320);
+  await app.eventually(noticeShown, false);
 });
 
 test("a decoder that falls far behind skips to a key frame, which it asks for", async (t) => {

@@ -37,11 +37,14 @@ export class Stage {
   #dismissedNotice = null;
   #frameRequest = 0;
   #playRetries = null;
+  #signal;
+  #clearsNoticeOnResize = false;
 
   /** The frames counted since a time; null before the first frame. */
   #count = null;
 
   constructor(signal, onFirstFrame) {
+    this.#signal = signal;
     this.video.muted = true;
     this.video.addEventListener("contextmenu", (event) => event.preventDefault());
     this.video.addEventListener("pause", () => this.#setPaused(this.#count !== null), { signal });
@@ -73,7 +76,13 @@ export class Stage {
 
   /** A host that stopped streaming for a change of resolution never takes its notice back. */
   clearNoticeOnResize() {
-    this.video.addEventListener("resize", () => this.showNotice(""), { once: true });
+    if (this.#clearsNoticeOnResize) return;
+    this.#clearsNoticeOnResize = true;
+    const clear = () => {
+      this.#clearsNoticeOnResize = false;
+      this.showNotice("");
+    };
+    this.video.addEventListener("resize", clear, { once: true, signal: this.#signal });
   }
 
   /** Hides the old display's last picture behind the new one's wallpaper, if there is one. */
