@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "p2p/session_pair.h"
@@ -126,6 +127,56 @@ TEST(QuicSession, AKeyFrameWaitsForNoAcknowledgementButASilentPathStopsTheNext) 
     }
   }
   EXPECT_FALSE(queue.empty());
+}
+
+// Carries the server's packets through a router that sends `bytes_per_second` and queues the rest,
+// as a slow link behind a fast one does. The other way is free.
+void run_through_slow_link(SessionPair& pair, Duration duration, double bytes_per_second) {
+  std::deque<std::pair<Instant, Bytes>> queued;
+  Instant link_free_at = pair.now;
+  for (const Instant end = pair.now + duration; pair.now < end;) {
+    bool busy = pair.pass(*pair.client, *pair.server);
+    pair.server->on_expiry(pair.now);
+    PacketBuffer buffer;
+    if (const ByteView packet = pair.server->write(buffer, pair.now); !packet.empty()) {
+      link_free_at = std::max(link_free_at, pair.now) +
+                     duration_cast<Duration>(std::chrono::duration<double>(
+                         static_cast<double>(packet.size()) / bytes_per_second));
+      queued.emplace_back(link_free_at, Bytes(packet.begin(), packet.end()));
+      busy = true;
+    }
+    for (; !queued.empty() && queued.front().first <= pair.now; queued.pop_front()) {
+      pair.client->receive(queued.front().second, pair.now);
+      busy = true;
+    }
+    if (busy) {
+      pair.now += 10us;
+      continue;
+    }
+    Instant next = std::min({pair.server->expiry(), pair.client->expiry(), end});
+    if (!queued.empty()) next = std::min(next, queued.front().first);
+    pair.now = std::max(pair.now + 10us, next);
+  }
+}
+
+// A bitrate controller that was told of the queue after a key frame long after it had gone would
+// keep the rate at its floor while the screen waited for the next frame.
+TEST(QuicSession, TheRoundTripOfADrainedPathHasNoQueueInIt) {
+  SessionPair pair(own_key(1), own_key(2), test_key(1).id());
+  constexpr double kFiveMegabits = 5e6 / 8;
+  run_through_slow_link(pair, 2s, kFiveMegabits);
+  const Duration idle = pair.server->rtt();
+  EXPECT_LT(idle, 10ms);
+
+  // A key frame of 200 kB spends a third of a second in the router's queue.
+  DatagramQueue& queue = pair.server->outgoing_datagrams();
+  for (int i = 0; i < 182; ++i) queue.push(Bytes(1100));
+  run_through_slow_link(pair, 150ms, kFiveMegabits);
+  EXPECT_GT(pair.server->rtt(), idle + 50ms);
+
+  run_through_slow_link(pair, 1s, kFiveMegabits);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_LT(pair.server->rtt(), idle + 5ms);
 }
 
 TEST(Doorkeeper, ARetryTokenHoldsOnlyBrieflyAndForTheAddressThatItWasSentTo) {

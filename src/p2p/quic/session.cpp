@@ -190,7 +190,14 @@ ngtcp2_conn_info QuicSession::statistics() const {
   return info;
 }
 
-Duration QuicSession::rtt() const { return from_ngtcp2(statistics().smoothed_rtt); }
+// The smoothed round trip keeps the queue that the last burst met until the next acknowledgement,
+// which at a low bit rate may be seconds away. Once everything sent has been acknowledged and
+// nothing waits to be sent, no queue of ours is left on the path.
+Duration QuicSession::rtt() const {
+  const ngtcp2_conn_info path = statistics();
+  const bool drained = path.bytes_in_flight == 0 && outgoing_datagrams_.empty();
+  return from_ngtcp2(drained ? std::min(path.min_rtt, path.smoothed_rtt) : path.smoothed_rtt);
+}
 
 Duration QuicSession::probe_timeout() const {
   return from_ngtcp2(ngtcp2_conn_get_pto(connection_.get()));

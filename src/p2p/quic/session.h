@@ -57,6 +57,7 @@ class QuicSession {
   [[nodiscard]] const ConnectionTag& tag() const { return tag_; }
   [[nodiscard]] ConnectionTag peer_tag() const;
   [[nodiscard]] const TlsSession& tls() const { return tls_; }
+  // Without the queue that this session's own packets have left behind, once they all have arrived.
   [[nodiscard]] Duration rtt() const;
   // How long a datagram that was queued now would wait for the pacer.
   [[nodiscard]] Duration pacing_delay() const {

@@ -10,7 +10,7 @@ namespace velmorak::host {
 namespace {
 
 // Small text can still be read at the first. The second is the coarsest that H.264 has.
-constexpr int kCoarsestKeyframe = 42;
+constexpr int kCoarsestReadable = 42;
 constexpr int kCoarsest = 51;
 // Measured on text.
 constexpr double kStepsToHalveSize = 10;
@@ -21,6 +21,9 @@ constexpr double kSharpeningStep = 0.5;
 constexpr Duration kPictureShare = Duration(1s) / kFrameRate;
 constexpr Duration kKeyframeShare = 3 * kPictureShare;
 constexpr Duration kLongestBacklog = 250ms;
+// What the frame queue holds at the bit rate. A key frame that takes longer, on a slow link, holds
+// up every picture behind it for longer than any of them may wait.
+constexpr Duration kLongestKeyframe = 150ms;
 
 Duration time_for(double bytes, Bitrate bitrate) {
   return duration_cast<Duration>(8.0s * bytes / bitrate);
@@ -53,12 +56,17 @@ void RateControl::on_encoded(bool keyframe, std::size_t bytes, Bitrate bitrate) 
   next_quantiser_ = std::clamp<double>(next_quantiser_, kSharp, kCoarsest);
 }
 
-// The screen is taken to be as detailed as it was at the last key frame.
+// The screen is taken to be as detailed as it was at the last key frame. Its text stays readable,
+// unless that would take too long on the link.
 int RateControl::keyframe_quantiser(Bitrate bitrate) const {
   if (!last_keyframe_) return kSharp;
-  const double steps = steps_to_fit(time_for(last_keyframe_->bytes, bitrate), kKeyframeShare);
-  return static_cast<int>(
-      std::clamp<double>(std::round(last_keyframe_->quantiser + steps), kSharp, kCoarsestKeyframe));
+  const int last = last_keyframe_->quantiser;
+  const Duration taken = time_for(last_keyframe_->bytes, bitrate);
+  const int readable = static_cast<int>(std::clamp<double>(
+      std::round(last + steps_to_fit(taken, kKeyframeShare)), kSharp, kCoarsestReadable));
+  if (steps_to_fit(taken, kLongestKeyframe) <= readable - last) return readable;
+  return static_cast<int>(std::clamp<double>(
+      std::round(last + steps_to_fit(taken, kLongestKeyframe)), readable, kCoarsest));
 }
 
 }  // namespace velmorak::host

@@ -17,6 +17,7 @@ struct Stream {
       const auto quantiser = control.choose_quantiser(keyframe, bitrate, now);
       if (!quantiser) {
         ++skipped;
+        if (picture >= 240) ++skipped_in_the_last_two_seconds;
         continue;
       }
       const double bytes = (keyframe ? keyframe_bytes : picture_bytes) *
@@ -29,6 +30,8 @@ struct Stream {
 
   RateControl control;
   int skipped = 0;
+  // By then the key frames are made for the screen: the first is sharp, for nothing is known yet.
+  int skipped_in_the_last_two_seconds = 0;
   double bits_a_second = 0;
   double last_keyframe_bytes = 0;
 };
@@ -38,6 +41,18 @@ TEST(RateControl, AKeyFrameHoldsUpAFewPicturesAndThoseAfterItGetSharp) {
   EXPECT_NEAR(text.last_keyframe_bytes, 250'000, 20'000);
   EXPECT_FALSE(text.control.left_coarse());
   EXPECT_EQ(text.skipped, 0);
+}
+
+// A sharp key frame of a full-HD page of text, and the pictures of its slow scrolling.
+TEST(RateControl, AKeyFrameStaysReadableUnlessItWouldHoldUpThePictureOnASlowLink) {
+  const Stream fast(20'000'000, 560'000, 10'000);
+  EXPECT_NEAR(fast.last_keyframe_bytes, 560'000 * std::exp2(-1.6), 5'000);  // Quantiser 42.
+  EXPECT_EQ(fast.skipped, 0);
+
+  // At 5 Mbit/s that key frame would take 300 ms, and the pictures after it would be skipped.
+  const Stream slow(5'000'000, 560'000, 10'000);
+  EXPECT_LE(slow.last_keyframe_bytes * 8 / 5e6, 0.16);
+  EXPECT_EQ(slow.skipped_in_the_last_two_seconds, 0);
 }
 
 TEST(RateControl, PicturesGetCoarseBeforeAnyIsSkipped) {
