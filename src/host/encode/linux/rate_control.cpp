@@ -64,7 +64,6 @@ int RateControl::keyframe_quantiser(Bitrate bitrate) const {
   const Duration taken = time_for(last_keyframe_->bytes, bitrate);
   const int readable = static_cast<int>(std::clamp<double>(
       std::round(last + steps_to_fit(taken, kKeyframeShare)), kSharp, kCoarsestReadable));
-  if (steps_to_fit(taken, kLongestKeyframe) <= readable - last) return readable;
   return static_cast<int>(std::clamp<double>(
       std::round(last + steps_to_fit(taken, kLongestKeyframe)), readable, kCoarsest));
 }
