@@ -97,6 +97,39 @@ TEST(Pacer, ItSendsTwiceForAsLongAsLossIsRandom) {
   }
 }
 
+// Sends 32 datagrams, of which the peer acknowledges all but the first `lost`, while the round trip
+// shows a queue of `queue`.
+void send_sample(Pacer& pacer, Instant& now, unsigned lost, Duration queue) {
+  constexpr unsigned kSample = 32;
+  for (unsigned i = 0; i < kSample; ++i) {
+    const std::uint64_t id = pacer.next_id();
+    pacer.on_sent(kDatagram, i + 1 < kSample, now);
+    now += 500us;
+    if (i >= lost) pacer.on_acknowledged(id, now);
+  }
+  pacer.adjust(now, queue);
+}
+
+// Were only the losses behind a queue left out, each key frame's queue would count towards ending
+// the sending twice, just while the key frame needs it.
+TEST(Pacer, AQueueNeitherStartsNorEndsTheSendingTwice) {
+  Pacer pacer;
+  Instant now{1h};
+  for (int i = 0; i < 64; ++i) send_sample(pacer, now, i % 4 == 0, 30ms);
+  ASSERT_FALSE(pacer.sends_twice());
+
+  for (int i = 0; i < 3; ++i) {
+    send_sample(pacer, now, 1, 0ms);
+    send_sample(pacer, now, 0, 0ms);
+  }
+  ASSERT_TRUE(pacer.sends_twice());
+  for (int i = 0; i < 64; ++i) send_sample(pacer, now, i % 4 == 0, 30ms);
+  EXPECT_TRUE(pacer.sends_twice());
+
+  for (int i = 0; i < 33; ++i) send_sample(pacer, now, 0, 0ms);
+  EXPECT_FALSE(pacer.sends_twice());
+}
+
 TEST(Pacer, ItSlowsToAPathThatNarrowsAndRecoversWithIt) {
   Simulation path{100};
   path.video(1s);

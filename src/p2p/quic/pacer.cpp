@@ -14,7 +14,7 @@ constexpr std::size_t kMaxSamples = 4096;
 constexpr unsigned kReorderingAllowance = 16;
 // Random loss of 1 % reaches this in one sample of 3,000.
 constexpr unsigned kLossesThatMeanCongestion = 4;
-// A loss behind a longer queue is taken for that queue's overflow.
+// Behind a longer queue a loss may be that queue's overflow.
 constexpr Duration kShortQueue = 15ms;
 // In about a thousand datagrams.
 constexpr std::size_t kStrayLossesOfALossyPath = 3;
@@ -117,7 +117,9 @@ void Pacer::learn_from(const Sample& sample, Instant now) {
 
 void Pacer::count_stray_loss(const Sample& sample, Duration queuing_delay) {
   const unsigned lost = kSampleSize - sample.acknowledged;
-  if (lost >= kLossesThatMeanCongestion || (lost > 0 && queuing_delay > kShortQueue)) return;
+  // Behind a queue, not even a sample without loss tells: counted alone, those would end the
+  // sending twice whenever a key frame builds a queue, just while it needs it.
+  if (lost >= kLossesThatMeanCongestion || queuing_delay > kShortQueue) return;
   stray_losses_ <<= 1;
   stray_losses_[0] = lost > 0;
   sends_twice_ = stray_losses_.count() >= (sends_twice_ ? 1 : kStrayLossesOfALossyPath);
