@@ -166,6 +166,7 @@ void ConnectionState::send_quic_packets(Instant now) {
     const ByteView packet = session_->write(buffer, now);
     if (packet.empty()) break;
     send(packet);
+    if (session_->copy_follows()) transports_.flush();
     last.assign(packet.begin(), packet.end());
     sent += packet.size();
   }

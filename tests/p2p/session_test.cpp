@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <random>
+#include <set>
 #include <utility>
 
 #include "p2p/session_pair.h"
@@ -177,6 +180,68 @@ TEST(QuicSession, TheRoundTripOfADrainedPathHasNoQueueInIt) {
   run_through_slow_link(pair, 1s, kFiveMegabits);
   EXPECT_TRUE(queue.empty());
   EXPECT_LT(pair.server->rtt(), idle + 5ms);
+}
+
+// Carries the server's packets to the client in sends of up to two, the way a connection batches
+// them, through a network that loses one send in a hundred, whole. The other way is free.
+void run_through_lossy_network(SessionPair& pair, Duration duration, std::mt19937& random) {
+  std::vector<Bytes> send;
+  const auto deliver = [&] {
+    if (!std::bernoulli_distribution(0.01)(random)) {
+      for (const Bytes& packet : send) pair.client->receive(packet, pair.now);
+    }
+    send.clear();
+  };
+  for (const Instant end = pair.now + duration; pair.now < end;) {
+    const bool answered = pair.pass(*pair.client, *pair.server);
+    pair.server->on_expiry(pair.now);
+    PacketBuffer buffer;
+    const ByteView packet = pair.server->write(buffer, pair.now);
+    if (!packet.empty()) {
+      send.emplace_back(packet.begin(), packet.end());
+      if (pair.server->copy_follows() || send.size() == 2) deliver();
+    } else if (!send.empty()) {
+      deliver();
+    }
+    if (answered || !packet.empty()) {
+      pair.now += 10us;
+    } else {
+      pair.now =
+          std::max(pair.now + 10us, std::min({pair.server->expiry(), pair.client->expiry(), end}));
+    }
+  }
+  if (!send.empty()) deliver();
+}
+
+// Sends a frame of numbered datagrams a sixtieth of a second and returns the numbers that arrived.
+std::set<std::uint32_t> stream_frames(SessionPair& pair, int frames, std::mt19937& random) {
+  std::uint32_t number = 0;
+  std::set<std::uint32_t> arrived;
+  for (int frame = 0; frame < frames; ++frame) {
+    for (int i = 0; i < 10; ++i) {
+      Bytes datagram(1100);
+      std::memcpy(datagram.data(), &number, sizeof number);
+      pair.server->outgoing_datagrams().push(std::move(datagram));
+      ++number;
+    }
+    run_through_lossy_network(pair, 16ms, random);
+    for (DatagramQueue& queue = pair.client->incoming_datagrams(); !queue.empty();) {
+      std::uint32_t received = 0;
+      std::memcpy(&received, queue.pop().data(), sizeof received);
+      arrived.insert(received);
+    }
+  }
+  return arrived;
+}
+
+TEST(QuicSession, OnALossyPathEachDatagramGoesTwiceAndInTwoSends) {
+  SessionPair pair(own_key(1), own_key(2), test_key(1).id());
+  std::mt19937 random;
+  pair.run_for(1s);
+  stream_frames(pair, 120, random);
+
+  constexpr int kFrames = 600;
+  EXPECT_EQ(stream_frames(pair, kFrames, random).size(), kFrames * 10);
 }
 
 TEST(Doorkeeper, ARetryTokenHoldsOnlyBrieflyAndForTheAddressThatItWasSentTo) {

@@ -42,6 +42,9 @@ class QuicSession {
 
   // The next packet, or no bytes when there is none to send now.
   ByteView write(PacketBuffer& buffer, Instant now);
+  // Whether the packet just written holds a datagram that the next one holds again. The two must
+  // leave in separate sends: a batch of packets travels some networks whole, and is lost whole.
+  [[nodiscard]] bool copy_follows() const { return first_copy_sent_; }
   void on_path_change() { pacer_.on_path_change(); }
 
   void close(std::uint64_t code, Instant now);
