@@ -26,7 +26,7 @@ if(WIN32)
 else()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   add_compile_options(-fstack-protector-strong)
-  # Compressed debug sections: the four builds of a clean clone then fit in a few gigabytes.
+  # Compressed debug sections: the Linux builds take a fifth less disk.
   add_compile_options(-gz)
   add_link_options(-gz)
   find_program(MOLD mold)
