@@ -1,6 +1,11 @@
 #include "support/test_authority.h"
 
+#include <gnutls/crypto.h>
+
+#include <algorithm>
+#include <array>
 #include <ctime>
+#include <span>
 #include <stdexcept>
 
 #include "base/ip_address.h"
@@ -33,6 +38,28 @@ std::string pem_of(Handle* handle, int (*write)(Handle*, gnutls_x509_crt_fmt_t, 
   return pem;
 }
 
+// Wine's chain engine refuses an ECDSA signature whose r or s is shorter than the curve, as one
+// signature in 128 is.
+bool has_full_length_signature(gnutls_x509_crt_t certificate) {
+  std::array<unsigned char, 128> signature;
+  std::size_t size = signature.size();
+  check(
+      gnutls_x509_crt_get_signature(certificate, reinterpret_cast<char*>(signature.data()), &size));
+  const gnutls_datum_t value{signature.data(), static_cast<unsigned>(size)};
+  gnutls_datum_t r{}, s{};
+  check(gnutls_decode_rs_value(&value, &r, &s));
+  // DER puts a zero in front of a number whose top bit is set.
+  const auto is_full = [](const gnutls_datum_t& number) {
+    const std::span digits(number.data, number.size);
+    const auto first = std::ranges::find_if(digits, [](unsigned char digit) { return digit != 0; });
+    return digits.end() - first == 32;
+  };
+  const bool full = is_full(r) && is_full(s);
+  gnutls_free(r.data);
+  gnutls_free(s.data);
+  return full;
+}
+
 // A new key, and a certificate for it that only needs its purpose and a signature.
 struct Draft {
   explicit Draft(std::chrono::seconds lifetime) {
@@ -56,8 +83,10 @@ struct Draft {
   }
 
   TestCertificate signed_by(const X509Certificate& issuer, const PrivateKey& issuer_key) const {
-    check(gnutls_x509_crt_sign2(certificate.get(), issuer.get(), issuer_key.get(),
-                                GNUTLS_DIG_SHA256, 0));
+    do {
+      check(gnutls_x509_crt_sign2(certificate.get(), issuer.get(), issuer_key.get(),
+                                  GNUTLS_DIG_SHA256, 0));
+    } while (!has_full_length_signature(certificate.get()));
     return {pem_of(certificate.get(), gnutls_x509_crt_export),
             pem_of(key.get(), gnutls_x509_privkey_export)};
   }
