@@ -7,7 +7,7 @@ namespace velmorak::host {
 void FrameQueue::set_bitrate(Bitrate bitrate) {
   const std::size_t bytes_per_second = bitrate / 8;
   const std::scoped_lock lock(mutex_);
-  budget_ = bytes_per_second * 15 / 100;
+  budget_ = bytes_per_second * (kLength / 1ms) / 1000;
 }
 
 bool FrameQueue::push(Bytes frame, bool is_keyframe) {

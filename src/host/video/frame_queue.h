@@ -7,15 +7,19 @@
 #include <optional>
 
 #include "base/bytes.h"
+#include "base/clock.h"
 #include "host/video/bitrate_controller.h"
 
 namespace velmorak::host {
 
 // The encoded frames on their way from the capture thread to the sending task. It holds about
-// 150 ms of video, so that a slow network costs frames and not delay. A delta frame is useless
+// kLength of video, so that a slow network costs frames and not delay. A delta frame is useless
 // without the one before it: after a drop, only a key frame gets in. Safe on any thread.
 class FrameQueue {
  public:
+  // Of video at the bit rate.
+  static constexpr Duration kLength = 150ms;
+
   explicit FrameQueue(Bitrate bitrate) { set_bitrate(bitrate); }
 
   void set_bitrate(Bitrate bitrate);

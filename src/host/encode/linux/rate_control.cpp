@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/encode/encoder.h"
+#include "host/video/frame_queue.h"
 
 namespace velmorak::host {
 namespace {
@@ -21,9 +22,9 @@ constexpr double kSharpeningStep = 0.5;
 constexpr Duration kPictureShare = Duration(1s) / kFrameRate;
 constexpr Duration kKeyframeShare = 3 * kPictureShare;
 constexpr Duration kLongestBacklog = 250ms;
-// What the frame queue holds at the bit rate. A key frame that takes longer, on a slow link, holds
-// up every picture behind it for longer than any of them may wait.
-constexpr Duration kLongestKeyframe = 150ms;
+// A key frame that takes longer than the frame queue holds, on a slow link, holds up every picture
+// behind it for longer than any of them may wait.
+constexpr Duration kLongestKeyframe = FrameQueue::kLength;
 
 Duration time_for(double bytes, Bitrate bitrate) {
   return duration_cast<Duration>(8.0s * bytes / bitrate);
