@@ -28,8 +28,11 @@ Wine::~Wine() {
   stop.wait();
 }
 
+// With the address space laid out at random, Wine's loader now and then finds the fixed addresses
+// of Windows taken ("failed to map the shared user data"), and the program, or the desktop that it
+// waits for, never starts: about one start in two thousand on a busy machine.
 Command Wine::command(std::string_view program, const std::vector<std::string>& arguments) const {
-  Command command{{"wine", windows_program_path(program)},
+  Command command{{"setarch", "--addr-no-randomize", "wine", windows_program_path(program)},
                   {{"WINEPREFIX", prefix_.path()}, {"WINEDEBUG", "-all"}}};
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
   return command;
