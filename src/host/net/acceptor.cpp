@@ -32,9 +32,7 @@ std::optional<std::vector<LimitPermit>> permits_after_handshake(ConnectionGate& 
     if (!named) gate.remember_peer(std::get<IpAddress>(source), peer);
     return std::vector<LimitPermit>();
   }
-  auto permits = gate.admit_stranger(source, peer);
-  if (permits) permits->push_back(std::move(class_wide));
-  return permits;
+  return gate.admit_stranger(source, peer, std::move(class_wide));
 }
 
 Task<std::optional<p2p::Connection>> handshake(p2p::Incoming incoming, Instant deadline,

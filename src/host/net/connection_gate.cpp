@@ -60,16 +60,24 @@ std::optional<ConnectionGate::ArrivalPermits> ConnectionGate::admit_incoming(
 }
 
 std::optional<std::vector<LimitPermit>> ConnectionGate::admit_stranger(
-    const IncomingSource& source, const proto::EndpointId& peer) {
-  auto unadmitted =
-      std::holds_alternative<IpAddress>(source)
-          ? LimitPermit::acquire(unknown_address_, LimitKey::unadmitted(), kUnadmittedDirect)
-          : LimitPermit::acquire(unknown_relay_, LimitKey::unadmitted(), kUnadmittedRelayed);
+    const IncomingSource& source, const proto::EndpointId& peer, LimitPermit class_wide) {
+  const bool direct = std::holds_alternative<IpAddress>(source);
+  proto::LimitTable& table = direct ? unknown_address_ : unknown_relay_;
+  // Or strangers from where an approved device was would fill the places kept for it.
+  std::optional<LimitPermit> counted(std::move(class_wide));
+  if (counted->counts_in(known_)) {
+    counted.reset();
+    counted = LimitPermit::acquire(table, LimitKey::all(),
+                                   direct ? kUnknownAddressTotal : kUnknownRelayTotal);
+  }
+  auto unadmitted = LimitPermit::acquire(table, LimitKey::unadmitted(),
+                                         direct ? kUnadmittedDirect : kUnadmittedRelayed);
   // One table counts the peers of both kinds, so that a second road gives no second place.
   auto per_peer = LimitPermit::acquire(unknown_address_, LimitKey::peer(peer), kPerPeer);
-  if (!unadmitted || !per_peer) return std::nullopt;
+  if (!counted || !unadmitted || !per_peer) return std::nullopt;
 
   std::vector<LimitPermit> permits;
+  permits.push_back(*std::move(counted));
   permits.push_back(*std::move(unadmitted));
   permits.push_back(*std::move(per_peer));
   return permits;

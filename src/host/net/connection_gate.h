@@ -27,6 +27,10 @@ class LimitPermit {
   static std::optional<LimitPermit> acquire(proto::LimitTable& table, proto::LimitKey key,
                                             std::uint64_t limit);
 
+  [[nodiscard]] bool counts_in(const proto::LimitTable& table) const {
+    return table_.get() == &table;
+  }
+
  private:
   struct Release {
     void operator()(proto::LimitTable* table) const;
@@ -58,10 +62,11 @@ class ConnectionGate {
   // The check before the handshake. Nothing means that the connection is refused.
   [[nodiscard]] std::optional<ArrivalPermits> admit_incoming(const IncomingSource& source);
 
-  // The check after the handshake has shown a peer that is not approved. It holds the permits until
-  // it pairs or leaves.
+  // The check after the handshake has shown a peer that is not approved. From then on it counts as
+  // a stranger, even where its address passed for an approved device's, and it holds the permits,
+  // `class_wide` among them, until it pairs or leaves.
   [[nodiscard]] std::optional<std::vector<LimitPermit>> admit_stranger(
-      const IncomingSource& source, const proto::EndpointId& peer);
+      const IncomingSource& source, const proto::EndpointId& peer, LimitPermit class_wide);
 
   // Notes where an approved device came from, so that its next handshake counts as known.
   void remember_peer(const IpAddress& address, const proto::EndpointId& peer);

@@ -104,8 +104,11 @@ class ConnectionGateTest : public testing::Test {
     return permits.has_value();
   }
 
+  // Arrives, and turns out in its handshake to be the stranger `stranger`.
   bool stays(const IncomingSource& source, int stranger) {
-    auto permits = gate_.admit_stranger(source, device(stranger));
+    auto arrival = gate_.admit_incoming(source);
+    if (!arrival) return false;
+    auto permits = gate_.admit_stranger(source, device(stranger), std::move(arrival->class_wide));
     if (permits) strangers_.push_back(*std::move(permits));
     return permits.has_value();
   }
@@ -170,6 +173,18 @@ TEST_F(ConnectionGateTest, FourDirectAndTwoRelayedStrangersMayWaitEachOnce) {
   EXPECT_FALSE(stays(device(1), 1));
   for (int i = 2; i <= 5; ++i) EXPECT_EQ(stays(machine(i), i), i <= 4);
   for (int i = 5; i <= 7; ++i) EXPECT_EQ(stays(device(i), i), i <= 6);
+}
+
+TEST_F(ConnectionGateTest, StrangerFromAnApprovedDevicesAddressCountsAsAStrangerOnceKnown) {
+  gate_.publish_approved({device(1)});
+  gate_.remember_peer(machine(1), device(1));
+  for (int i = 2; i <= 6; ++i) EXPECT_EQ(stays(machine(1), i), i <= 5) << i;
+  EXPECT_TRUE(arrives(machine(1)));
+
+  strangers_.clear();
+  flood();
+  EXPECT_FALSE(stays(machine(1), 7));
+  EXPECT_TRUE(arrives(machine(1)));
 }
 
 TEST(ConnectionGate, HostWithoutRelaysTakesNoRelayedConnection) {

@@ -1,3 +1,5 @@
+#include <list>
+
 #include "host/session/host_fixture.h"
 #include "proto/frame.h"
 
@@ -121,6 +123,23 @@ TEST_F(Crowd, DeadlineClosesWhoeverStallsButNobodyWhoIsAdmittedOrWaitsForTheUser
   confirmation.answer.send(PairingAnswer::Allow);
   invited.expect<proto::Hello>();
   invited.expect<proto::Paired>();
+}
+
+TEST_F(Crowd, StrangersFromAnApprovedDevicesAddressCannotKeepItOut) {
+  admit(viewer_);
+  viewer_.leave();
+  ASSERT_TRUE(logged("disconnected"));
+
+  // Fresh keys from the same address, as behind one router, that never say a word.
+  std::list<ScriptedViewer> strangers(4);
+  for (ScriptedViewer& stranger : strangers) ASSERT_TRUE(stranger.dial(host_.addr()));
+  viewer_.connect(host_.addr(), {hello()});
+  viewer_.expect<proto::Hello>();
+  expect_admission(viewer_);
+
+  ScriptedViewer fifth;
+  ASSERT_TRUE(fifth.dial(host_.addr()));
+  EXPECT_EQ(fifth.ending(), "closed 1");
 }
 
 TEST_F(Crowd, StrangerGetsOneConnectionAtATime) {
