@@ -16,6 +16,8 @@ using MenuItem = HostPc::MenuItem;
 
 // Only silence tells that the other side has died, and it takes up to half a minute.
 constexpr auto kSilenceLimit = 30s + kPatience;
+// But the host lets go of what a viewer holds once it has heard nothing from it for 3 s.
+constexpr auto kReleaseLimit = 6s;
 
 // The picture is scaled, so the pointer may land a pixel or two off.
 MATCHER_P2(IsAt, what, point, "") {
@@ -151,18 +153,24 @@ TEST_F(Session, ThePictureAndThePointerFollowAChangeOfResolution) {
   EXPECT_THAT(received(input, "button up"), testing::Contains(IsAt("button down 1", spot)));
 }
 
-TEST_F(Session, AKilledViewerLeavesNothingHeldAndCanComeBack) {
+TEST_F(Session, AKilledViewerLeavesNothingHeldWithinSecondsAndCanComeBack) {
   user.move_to(picture.area.middle());
   user.hold(Button::Left);
   hold_a_key();
+  const InputRecorder input(host.display());
   viewer.process().send_signal(SIGKILL);
-  EXPECT_TRUE(host_has_held(false, kSilenceLimit));
+  EXPECT_TRUE(wait_until([&] { return !input.anything_held(); }, kReleaseLimit));
 
   user.release("F9");
   user.release(Button::Left);
   viewer.start();
   user.click("Connect");
   EXPECT_TRUE(live_picture(host, viewer));
+  // The key was not typed on meanwhile.
+  const std::vector<std::string> events = input.events();
+  const auto released = std::ranges::find(events, "key up F9");
+  ASSERT_NE(released, events.end());
+  EXPECT_EQ(std::count(released, events.end(), "key down F9"), 0);
 }
 
 TEST_F(Session, AKilledHostLeavesNothingHeldAndCanComeBack) {

@@ -14,10 +14,17 @@ struct Inject {
   bool command_is_win;
 };
 
-// Lets go of every key and button.
+// Lets go of every key and button, and of the input that waits: sent whenever control changes
+// hands or pauses, so that what waits belongs to a viewer that has just lost it.
 struct ReleaseAll {};
 
-using InputRequest = std::variant<Inject, ReleaseAll>;
+// The viewer in control is still there: sent for each of its messages that is not input.
+struct Heartbeat {};
+
+// Lets go of everything and ends the input thread.
+struct Stop {};
+
+using InputRequest = std::variant<Inject, ReleaseAll, Heartbeat, Stop>;
 
 // Hands a request to the input thread without waiting. Safe on any thread.
 using InputSink = std::function<void(InputRequest)>;

@@ -8,6 +8,15 @@ namespace velmorak::host {
 namespace {
 
 constexpr Duration kLongestIdleModifier = 10s;
+// A viewer says something every second, so one that has said nothing for longer than this has died
+// or lost its way here. What it holds would otherwise stay down, and repeat, until the connection
+// times out.
+constexpr Duration kLongestSilence = 3s;
+
+std::optional<Instant> earliest(std::optional<Instant> a, std::optional<Instant> b) {
+  if (!a || !b) return a ? a : b;
+  return std::min(*a, *b);
+}
 
 }  // namespace
 
@@ -15,6 +24,7 @@ InputState::InputState(RepeatSource repeat_settings)
     : repeat_settings_(std::move(repeat_settings)) {}
 
 InputOps InputState::translate_input(const Inject& request, Instant now) {
+  heard(now);
   keys_.set_command_is_win(request.command_is_win);
   InputOps ops;
   const Overloaded translate{
@@ -41,11 +51,20 @@ InputOps InputState::release_all_keys() {
 }
 
 std::optional<Instant> InputState::next_deadline() const {
-  if (!repeat_) return modifier_deadline_;
-  return std::min(repeat_->due, modifier_deadline_.value_or(Instant::max()));
+  const std::optional<Instant> repeat = repeat_ ? std::optional(repeat_->due) : std::nullopt;
+  return earliest(earliest(repeat, modifier_deadline_), silence_deadline());
+}
+
+std::optional<Instant> InputState::silence_deadline() const {
+  if (!keys_.holds_any() && !pointer_.holds_any()) return std::nullopt;
+  return last_heard_ + kLongestSilence;
 }
 
 InputOps InputState::serve_deadlines(Instant now) {
+  if (const auto silence = silence_deadline(); silence && *silence <= now) {
+    kInputLog.info("the viewer in control fell silent, releasing");
+    return release_all_keys();
+  }
   InputOps ops;
   if (modifier_deadline_ && *modifier_deadline_ <= now) {
     kInputLog.debug("modifiers held too long, releasing");

@@ -10,8 +10,9 @@
 
 namespace velmorak::host {
 
-// Decides what to inject, for a request and as time passes: it repeats a held key, and releases
-// modifiers whose release seems to have been lost. It belongs to the input thread.
+// Decides what to inject, for a request and as time passes: it repeats a held key, releases
+// modifiers whose release seems to have been lost, and lets go of everything once the viewer in
+// control falls silent. It belongs to the input thread.
 class InputState {
  public:
   // Asked anew for each key, so that a change of the settings takes effect.
@@ -19,7 +20,9 @@ class InputState {
 
   explicit InputState(RepeatSource repeat_settings);
 
+  // Each request of the viewer in control counts as word from it.
   [[nodiscard]] InputOps translate_input(const Inject& request, Instant now);
+  void heard(Instant now) { last_heard_ = now; }
   [[nodiscard]] InputOps release_all_keys();
 
   // When `serve_deadlines` has something to do.
@@ -34,12 +37,14 @@ class InputState {
   };
 
   void key(const proto::Key& message, Instant now, InputOps& ops);
+  [[nodiscard]] std::optional<Instant> silence_deadline() const;
 
   RepeatSource repeat_settings_;
   KeyTracker keys_;
   PointerTracker pointer_;
   std::optional<Repeat> repeat_;
   std::optional<Instant> modifier_deadline_;
+  Instant last_heard_{};
 };
 
 }  // namespace velmorak::host

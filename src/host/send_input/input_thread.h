@@ -1,9 +1,9 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <thread>
 
-#include "base/channel.h"
+#include "host/send_input/input_queue.h"
 #include "host/send_input/input_request.h"
 
 namespace velmorak::host {
@@ -15,15 +15,14 @@ class InputThread {
   InputThread();
   InputThread(const InputThread&) = delete;
   InputThread& operator=(const InputThread&) = delete;
-  // Returns once the requests so far are served and every key and button is released.
+  // Returns once every key and button is released, without injecting the input that waits.
   ~InputThread();
 
   // The sink may outlive the thread; it then drops what it is given.
   [[nodiscard]] InputSink sink() const;
 
  private:
-  // An empty request stops the thread.
-  Sender<std::optional<InputRequest>> requests_;
+  std::shared_ptr<InputQueue> requests_ = std::make_shared<InputQueue>();
   std::thread thread_;
 };
 

@@ -25,6 +25,7 @@ class KeyTracker {
   // The key that repeats while it is held.
   [[nodiscard]] const std::optional<ScanKey>& repeat_key() const { return repeat_key_; }
   [[nodiscard]] bool holds_modifier() const;
+  [[nodiscard]] bool holds_any() const { return !pressed_.empty(); }
 
  private:
   using Keys = std::vector<ScanKey>;

@@ -17,6 +17,7 @@ class PointerTracker {
   void scroll(const proto::ScrollEvent& event, InputOps& ops);
 
   void release_all(InputOps& ops);
+  [[nodiscard]] bool holds_any() const { return !held_buttons_.empty(); }
 
  private:
   // What is left of the scrolling so far that did not make a whole wheel unit.

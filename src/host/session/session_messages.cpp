@@ -27,6 +27,8 @@ bool is_input(const proto::Message& message) {
 
 Task<HostSession::Next> HostSession::serve_session(proto::Message message) {
   if (!was_admitted()) co_return co_await serve_stranger(message);
+  // Its pings alone tell the input thread that a viewer holding a key has not died.
+  if (!is_input(message)) shared_.forward_input(id_, Heartbeat{});
 
   if (const auto* ping = std::get_if<proto::Ping>(&message)) {
     const proto::Message pong = proto::Pong{ping->nonce, ping->sent_micros, unix_time_micros()};

@@ -146,7 +146,7 @@ TEST_F(InputStateTest, ActionLeavesTheViewersOwnKeysDown) {
 
 TEST_F(InputStateTest, OnlyTheKeyPressedLastRepeats) {
   send(down(kCapsLock));
-  EXPECT_EQ(state_.next_deadline(), std::nullopt);
+  EXPECT_EQ(state_.next_deadline(), kStart + 3s);  // Only to see whether the viewer falls silent.
 
   send(down(kA));
   send(down(kA), 100ms);
@@ -160,7 +160,7 @@ TEST_F(InputStateTest, OnlyTheKeyPressedLastRepeats) {
   EXPECT_EQ(state_.next_deadline(), kStart + 770ms);
   EXPECT_EQ(at(770ms), "+30");
   send(up(kB), 800ms);
-  EXPECT_EQ(state_.next_deadline(), std::nullopt);
+  EXPECT_EQ(state_.next_deadline(), kStart + 3800ms);
 }
 
 TEST_F(InputStateTest, ModifierIsReleasedAfterTenSecondsWithoutAKey) {
@@ -168,10 +168,31 @@ TEST_F(InputStateTest, ModifierIsReleasedAfterTenSecondsWithoutAKey) {
   send(down(kShift));
   send(down(kA), 4s);
   send(PointerMove{}, 8s);
+  state_.heard(kStart + 12s);  // The viewer still pings.
   EXPECT_EQ(state_.next_deadline(), kStart + 14s);
   EXPECT_EQ(at(14s), "-2A");
-  EXPECT_EQ(state_.next_deadline(), std::nullopt);
+  EXPECT_EQ(state_.next_deadline(), kStart + 15s);  // A is still down.
   EXPECT_EQ(send(up(kShift)), "");
+}
+
+TEST_F(InputStateTest, ViewerThatFallsSilentForThreeSecondsLetsGoOfEverything) {
+  state_.heard(kStart);
+  EXPECT_EQ(state_.next_deadline(), std::nullopt);
+
+  send(down(kA));
+  send(PointerButton{Button::Left, true}, 1s);
+  state_.heard(kStart + 2s);
+  EXPECT_EQ(at(2s), "+1E");
+  EXPECT_EQ(state_.next_deadline(), kStart + 2040ms);
+  EXPECT_EQ(at(4990ms), "+1E");
+  EXPECT_EQ(state_.next_deadline(), kStart + 5s);
+  EXPECT_EQ(at(5s), "-B0 -1E");
+  EXPECT_EQ(state_.next_deadline(), std::nullopt);
+
+  // Once it speaks again, it is in control as before.
+  EXPECT_EQ(send(up(kA), 6s), "");
+  EXPECT_EQ(send(down(kA), 6s), "+1E");
+  EXPECT_EQ(at(6500ms), "+1E");
 }
 
 TEST_F(InputStateTest, NoOrderOfMessagesLeavesAKeyDownOnceTheViewerHasLetGo) {

@@ -119,6 +119,7 @@ TEST_F(AdmittedViewer, LosesEverythingButPingToTheNextOne) {
   viewer_.send({SelectDisplay{1}, Key{}});
   viewer_.ping();
   ASSERT_TRUE(captures(1));
+  EXPECT_EQ(host_.heartbeats, 2);
 
   ScriptedViewer next;
   admit(next, "Tab\u200Blet");
@@ -132,6 +133,7 @@ TEST_F(AdmittedViewer, LosesEverythingButPingToTheNextOne) {
   next.send({proto::Text{}});
   next.ping();
   EXPECT_EQ(host_.input(), "Key ReleaseAll Text");
+  EXPECT_EQ(host_.heartbeats, 3);
   EXPECT_EQ(host_.captures_started, 1);
   EXPECT_TRUE(host_.shows("Connected: Tablet"));
 }

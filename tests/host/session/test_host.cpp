@@ -105,6 +105,10 @@ void TestHost::capture(FrameSink& sink) {
 }
 
 void TestHost::note_input(const InputRequest& request) {
+  if (std::holds_alternative<Heartbeat>(request)) {
+    ++heartbeats;
+    return;
+  }
   const std::scoped_lock lock(input_mutex_);
   if (!input_.empty()) input_ += ' ';
   const auto* inject = std::get_if<Inject>(&request);

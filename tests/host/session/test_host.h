@@ -36,8 +36,9 @@ class TestHost {
   void close_tray() { tray_.reset(); }
 
   // The type of each message for the input thread, or "ReleaseAll", separated by spaces. A "!"
-  // marks a message whose Command key stands for Ctrl.
+  // marks a message whose Command key stands for Ctrl. Heartbeats are only counted.
   std::string input();
+  std::atomic<int> heartbeats = 0;
 
   // No time limit runs out unless a test shortens it.
   HostConfig config;

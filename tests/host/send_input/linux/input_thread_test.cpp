@@ -110,6 +110,7 @@ TEST_F(InputThreadTest, NothingStaysDownAfterAReleaseOrTheEnd) {
   EXPECT_FALSE(recorder_.anything_held());
 
   send(hold);
+  events(9);
   thread_.reset();
   EXPECT_FALSE(recorder_.anything_held());
   send(hold);

@@ -99,6 +99,7 @@ TEST_F(InputThreadTest, PointerButtonsAndWheelsReachTheSystem) {
 
 TEST_F(InputThreadTest, KeysAndTextReachTheSystemAndTheEndReleasesWhatIsHeld) {
   send({proto::Text{"é\U0001F600"}, down(kAlt), down(kCommand), PointerButton{Button::Left, true}});
+  events(9);
   stop();
   EXPECT_THAT(events(14), ElementsAre("+UE9", "-UE9", "+UD83D", "-UD83D", "+UDE00", "-UDE00", "+38",
                                       "+E05B", "+left", "-left", "+tap", "-tap", "-E05B", "-38"));

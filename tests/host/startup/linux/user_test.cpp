@@ -1,5 +1,8 @@
+#include <signal.h>
+
 #include "host/startup/linux/each_build.h"
 #include "proto/pairing_link.h"
+#include "support/input_recorder.h"
 #include "support/rgb_image.h"
 #include "support/test_viewer.h"
 
@@ -169,6 +172,22 @@ TEST(LinuxHostUser, CanQuitWhileTheCaptureThreadIsStuck) {
   pc.choose(MenuItem::Quit);
   EXPECT_EQ(pc.process().wait(), 0);
   EXPECT_TRUE(pc.logs("exiting without it"));
+}
+
+TEST(LinuxHostUser, QuitsInTimeWhileAViewerFloodsItWithText) {
+  // The host gives its network and its runtime 5 s to stop, and typing none.
+  constexpr auto kShutdownLimit = 10s;
+  HostPc pc;
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+  const test::InputRecorder typed(pc.display());
+  for (int i = 0; i < 1500; ++i) viewer.send(proto::Text{std::string(16000, 'x')});
+  ASSERT_TRUE(test::wait_until([&] { return !typed.text().empty(); }));
+
+  pc.process().send_signal(SIGINT);
+  EXPECT_EQ(pc.process().wait(kShutdownLimit), 0);
+  EXPECT_TRUE(pc.logs("input comes faster than the PC takes it, dropping some"));
 }
 
 TEST(LinuxHostUser, KeepsWhatWasCopiedAfterTheLink) {
