@@ -66,7 +66,12 @@ pkg_config_dependency(ngtcp2 libngtcp2_crypto_gnutls libngtcp2>=1.11)
 target_link_libraries(deps::ngtcp2 INTERFACE deps::gnutls)
 
 if(WIN32)
-  target_link_libraries(deps::gnutls INTERFACE ws2_32 crypt32 ncrypt bcrypt)
+  # MinGW's ncrypt also has the BCrypt functions, and gives them whenever it comes first: they
+  # would then be taken from ncrypt.dll, not from bcrypt.dll, where Windows documents them.
+  get_target_property(gnutls_libraries PkgConfig::gnutls INTERFACE_LINK_LIBRARIES)
+  list(FILTER gnutls_libraries EXCLUDE REGEX "ncrypt")
+  set_target_properties(PkgConfig::gnutls PROPERTIES INTERFACE_LINK_LIBRARIES "${gnutls_libraries}")
+  target_link_libraries(deps::gnutls INTERFACE ws2_32 crypt32 bcrypt ncrypt)
   target_compile_definitions(deps::ngtcp2 INTERFACE NGTCP2_STATICLIB)
 else()
   pkg_config_dependency(x11 x11 xext xfixes xdamage xrandr xtst xi)

@@ -1,6 +1,7 @@
 #include "app/session_handle.h"
 
 #include "app/app_log.h"
+#include "viewer/held_keys.h"
 
 namespace velmorak::app {
 namespace {
@@ -27,8 +28,9 @@ void SessionHandle::on_page_message(proto::Message message, const std::function<
   if (key == nullptr || !keys_) return send_to_session(std::move(message));
 
   // Windows removes a hook that was slow once, and tells nobody. The only sign is a key that the
-  // hook should have swallowed.
-  if (key->is_down && key->code != kLeftControl && keys_->capturing() && in_front()) {
+  // hook should have swallowed; one that it does not know it lets through on purpose.
+  if (key->is_down && key->code != kLeftControl && viewer::windows_hook_knows(key->code) &&
+      keys_->capturing() && in_front()) {
     on_hook_dropped();
   }
 }

@@ -1,7 +1,9 @@
 #include "common/key_table.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 
 namespace velmorak::common {
 namespace {
@@ -47,12 +49,25 @@ constexpr auto kMakeCodes = [] {
   return table;
 }();
 
+// Make codes that Windows numbers otherwise.
+struct Renumbered {
+  ScanCode make;
+  ScanCode windows;
+};
+constexpr Renumbered kWindowsCodes[] = {
+    {{0x45, false}, {0x45, true}}, {{0xF2, false}, {0x72, false}}, {{0xF1, false}, {0x71, false}}};
+
 }  // namespace
 
 std::optional<ScanCode> hid_usage_to_scancode(std::uint16_t usage) {
   if (usage >= kMakeCodes.size() || kMakeCodes[usage] == 0) return std::nullopt;
   const std::uint16_t make = kMakeCodes[usage];
   return ScanCode{static_cast<std::uint8_t>(make), make > 0xFF};
+}
+
+ScanCode windows_scan_code(ScanCode make) {
+  const auto* found = std::ranges::find(kWindowsCodes, make, &Renumbered::make);
+  return found == std::end(kWindowsCodes) ? make : found->windows;
 }
 
 }  // namespace velmorak::common

@@ -1,6 +1,7 @@
 #include "viewer/held_keys.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/key_table.h"
 
@@ -22,6 +23,26 @@ enum Usage : std::uint16_t {
   kRightAlt,
   kRightGui,
 };
+
+enum VirtualKey : std::uint32_t {
+  kVkCancel = 3,  // Ctrl+Pause
+  kVkPause = 19,
+  kVkSnapshot = 44,
+  kVkNumLock = 144,
+  kVkRightShift = 161
+};
+
+// The scan codes that Windows reports for these keys are shared with others or vary with the
+// modifiers, so their virtual keys decide.
+struct KnownByVirtualKey {
+  std::uint32_t vk;
+  std::uint16_t usage;
+};
+constexpr KnownByVirtualKey kByVirtualKey[] = {{kVkCancel, kPause},
+                                               {kVkPause, kPause},
+                                               {kVkSnapshot, kPrintScreen},
+                                               {kVkNumLock, kNumLock},
+                                               {kVkRightShift, kRightShift}};
 
 std::uint8_t modifier_bit(std::uint16_t usage) {
   if (usage == kLeftControl || usage == kRightControl) return proto::Modifiers::kControl;
@@ -112,19 +133,9 @@ proto::Key HeldKeys::key_message(std::uint16_t usage, bool is_down) const {
 
 std::optional<std::uint16_t> vk_to_hid_usage(std::uint32_t scan_code, bool extended,
                                              std::uint32_t virtual_key) {
-  // The scan codes that Windows reports for these keys are shared with others or vary with the
-  // modifiers, so their virtual keys decide.
-  enum VirtualKey {
-    kVkCancel = 3,
-    kVkPause = 19,
-    kVkSnapshot = 44,
-    kVkNumLock = 144,
-    kVkRightShift = 161
-  };
-  if (virtual_key == kVkCancel || virtual_key == kVkPause) return kPause;
-  if (virtual_key == kVkSnapshot) return kPrintScreen;
-  if (virtual_key == kVkNumLock) return kNumLock;
-  if (virtual_key == kVkRightShift) return kRightShift;
+  const auto* by_virtual_key =
+      std::ranges::find(kByVirtualKey, virtual_key, &KnownByVirtualKey::vk);
+  if (by_virtual_key != std::end(kByVirtualKey)) return by_virtual_key->usage;
   if (scan_code > 0xFF) return std::nullopt;
 
   // The key table has no Windows keys: it gives the GUI usages the codes of the Control keys, which
@@ -136,6 +147,17 @@ std::optional<std::uint16_t> vk_to_hid_usage(std::uint32_t scan_code, bool exten
     if (common::hid_usage_to_scancode(usage) == wanted) return usage;
   }
   return std::nullopt;
+}
+
+bool windows_hook_knows(std::uint16_t usage) {
+  if (std::ranges::find(kByVirtualKey, usage, &KnownByVirtualKey::usage) !=
+      std::end(kByVirtualKey)) {
+    return true;
+  }
+  const auto make = common::hid_usage_to_scancode(usage);
+  if (!make) return false;
+  const common::ScanCode reported = common::windows_scan_code(*make);
+  return vk_to_hid_usage(reported.code, reported.extended, 0).has_value();
 }
 
 }  // namespace velmorak::viewer

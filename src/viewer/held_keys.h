@@ -60,4 +60,8 @@ class HeldKeys {
 [[nodiscard]] std::optional<std::uint16_t> vk_to_hid_usage(std::uint32_t scan_code, bool extended,
                                                            std::uint32_t virtual_key);
 
+// Whether that hook knows the key of this usage by the code that Windows gives it. The hook lets
+// the others through, so that they reach the page while it runs.
+[[nodiscard]] bool windows_hook_knows(std::uint16_t usage);
+
 }  // namespace velmorak::viewer

@@ -183,6 +183,8 @@ TEST_F(App, ADroppedHookIsRestartedOnceAndThenThePagesKeysGo) {
   keyboard_.capturing = false;
   page_sends(proto::Key{4, true});
   keyboard_.capturing = true;
+  // Keys that the hook lets through, as Windows numbers the Korean keys: Hangul and Hanja.
+  for (const std::uint16_t korean : {0x90, 0x91, 0x90, 0x91}) page_sends(proto::Key{korean, true});
   EXPECT_EQ(keyboard_.started_for.size(), 1U);
 
   page_sends(proto::Key{5, true});

@@ -32,6 +32,8 @@ struct HostPcOptions {
   int dpi = 96;
   bool spanish = false;
   bool tray = true;
+  // Under Wine, false makes it an N edition of Windows, which lacks Media Foundation.
+  bool media_foundation = true;
 };
 
 // A PC with a screen, a tray and a fresh user, who works velmorak-host with mouse

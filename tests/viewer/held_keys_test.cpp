@@ -128,5 +128,15 @@ TEST(WindowsKeys, AreKnownByScanCodeExceptWhereThatMisleads) {
   }
 }
 
+TEST(WindowsKeys, TheHookKnowsEveryKeyButThoseThatWindowsNumbersOutsideTheTable) {
+  for (const int usage : {int{kA}, int{kHome}, int{kCtrl}, int{kGui}, 231, 72, 83, 70, 229}) {
+    EXPECT_TRUE(windows_hook_knows(static_cast<std::uint16_t>(usage))) << usage;
+  }
+  // The Korean keys, Power, and a usage beyond the keyboard's.
+  for (const int usage : {0x90, 0x91, 0x66, 0xE8}) {
+    EXPECT_FALSE(windows_hook_knows(static_cast<std::uint16_t>(usage))) << usage;
+  }
+}
+
 }  // namespace
 }  // namespace velmorak::viewer

@@ -78,6 +78,7 @@ Command HostPc::command(const std::vector<std::string>& arguments) const {
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
   command.environment["LANGUAGE"] = std::nullopt;
   command.environment["LC_ALL"] = options_.spanish ? "es_ES.UTF-8" : "C.UTF-8";
+  if (wine_ && !options_.media_foundation) command.environment["WINEDLLOVERRIDES"] = "mfplat=d";
   return display_.command(options_.network ? options_.network->command(command) : command);
 }
 

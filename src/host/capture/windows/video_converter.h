@@ -21,7 +21,8 @@ class VideoConverter {
   // Where the desktop image goes: BGRA, of the captured size.
   [[nodiscard]] ID3D11Texture2D& input() const { return *input_; }
 
-  // An encoder may still be reading a picture, so it is written again only by the third call after.
+  // A hardware encoder reads a picture only when it comes to it, and may hold `kMostPicturesInside`
+  // of them unread while the next is written. So the ring has one texture more than that.
   WinResult<const Picture*> convert();
 
  private:
@@ -43,7 +44,7 @@ class VideoConverter {
   ComPtr<ID3D11VideoProcessor> processor_;
   ComPtr<ID3D11Texture2D> input_;
   ComPtr<ID3D11VideoProcessorInputView> input_view_;
-  std::array<Output, 3> outputs_;
+  std::array<Output, kMostPicturesInside + 1> outputs_;
   std::size_t next_output_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "host/encode/log.h"
 #include "host/encode/windows/hardware_transform.h"
+#include "host/encode/windows/media_foundation_library.h"
 #include "host/encode/windows/software_transform.h"
 #include "os/environment.h"
 
@@ -87,6 +88,7 @@ bool software_is_asked_for() {
 }  // namespace
 
 WinResult<MediaFoundation> MediaFoundation::start() {
+  if (!has_media_foundation()) return win_fail("this Windows has no Media Foundation");
   ASSIGN_OR_RETURN(auto apartment, os::ComApartment::enter(COINIT_MULTITHREADED));
   RETURN_IF_ERROR(check(MFStartup(MF_VERSION, MFSTARTUP_FULL)));
   return MediaFoundation(std::move(apartment));

@@ -17,8 +17,6 @@ namespace velmorak::host {
 namespace {
 
 constexpr Duration kTimeLimit = 1s;
-// With this many pictures inside and nothing out, a transform counts as stuck.
-constexpr std::size_t kPendingLimit = 8;
 constexpr SampleTime kSampleDuration = SampleTime(1s) / kFrameRate;
 constexpr DWORD kSmallestOutputBuffer = 1 << 20;
 
@@ -66,7 +64,7 @@ WinResult<std::optional<EncodedOutput>> Transform::feed_sample(const Picture& pi
   ASSIGN_OR_RETURN(const auto sample, make_input_sample(picture, time));
   const Instant deadline = Clock::now() + kTimeLimit;
   RETURN_IF_ERROR(wait_for_room(deadline));
-  if (pending_times_.size() >= kPendingLimit) return stopped_answering();
+  if (pending_times_.size() >= kMostPicturesInside) return stopped_answering();
 
   if (force_keyframe) {
     RETURN_IF_ERROR(set_codec_value(*codec_api_, CODECAPI_AVEncVideoForceKeyFrame, 1));

@@ -28,8 +28,9 @@ struct InputRecords {
     mouse({.mouseData = static_cast<DWORD>(wheel.delta), .dwFlags = MOUSEEVENTF_HWHEEL});
   }
   void operator()(input_op::KeyScan stroke) {
-    const DWORD extended = stroke.key.extended ? KEYEVENTF_EXTENDEDKEY : 0;
-    key({.wScan = stroke.key.code, .dwFlags = KEYEVENTF_SCANCODE | extended}, stroke.down);
+    const ScanKey windows = common::windows_scan_code(stroke.key);
+    const DWORD extended = windows.extended ? KEYEVENTF_EXTENDEDKEY : 0;
+    key({.wScan = windows.code, .dwFlags = KEYEVENTF_SCANCODE | extended}, stroke.down);
   }
   void operator()(input_op::KeyUnit stroke) {
     key({.wScan = stroke.unit, .dwFlags = KEYEVENTF_UNICODE}, stroke.down);

@@ -1,6 +1,8 @@
 #include "host/capture/screen.h"
 #include "host/capture/windows/pc_test.h"
 
+#include <span>
+
 namespace velmorak::host {
 namespace {
 
@@ -70,18 +72,23 @@ TEST_F(WindowsEncoder, TakesTheFirstEncoderOfTheDisplaysCardAndSetsItUpInOrder) 
   EXPECT_THAT(log_.text(), Not(HasSubstr("WARN")));
 }
 
-TEST_F(WindowsEncoder, OnTheCardPicturesTakeTurnsInThreeTexturesAndNeverLeaveIt) {
+TEST_F(WindowsEncoder, OnTheCardPicturesTakeTurnsInTexturesThatTheCardHasReadAndNeverLeaveIt) {
+  // As many as may be inside it, since it reads each only when it comes to it.
+  pc_.hardware.lag = 7;
   ASSERT_TRUE(start());
-  EXPECT_EQ(feed(true), "key 2");
-  for (int image = 3; image < 7; ++image) EXPECT_EQ(feed(), fmt::format("delta {}", image));
+  EXPECT_EQ(feed(true), "nothing");
+  for (int image = 3; image < 9; ++image) EXPECT_EQ(feed(), "nothing");
+  EXPECT_EQ(feed(), "key 2");
+  for (int image = 3; image < 12; ++image) EXPECT_EQ(feed(), fmt::format("delta {}", image));
 
   const auto& made = pc_.device.textures;
-  ASSERT_EQ(made.size(), 4u);
-  EXPECT_THAT(
-      pc_.device.conversion_targets,
-      ElementsAre(made[1].get(), made[2].get(), made[3].get(), made[1].get(), made[2].get()));
+  ASSERT_EQ(made.size(), 10u);
+  const auto ring = std::span(made).subspan(1);
+  std::vector<ID3D11Resource*> expected;
+  for (int turn = 0; turn < 17; ++turn) expected.push_back(ring[turn % ring.size()].get());
+  EXPECT_EQ(pc_.device.conversion_targets, expected);
   EXPECT_EQ(pc_.device.read_backs, 0);
-  EXPECT_FALSE(encoder_->holds_frames());
+  EXPECT_TRUE(encoder_->holds_frames());
 }
 
 TEST_F(WindowsEncoder, MakesDoWithWhatARefusingEncoderAccepts) {

@@ -105,6 +105,11 @@ TEST_F(InputThreadTest, KeysAndTextReachTheSystemAndTheEndReleasesWhatIsHeld) {
                                       "+E05B", "+left", "-left", "+tap", "-tap", "-E05B", "-38"));
 }
 
+TEST_F(InputThreadTest, NumLockAndTheKoreanKeysReachTheSystemByItsOwnCodes) {
+  send({down(kNumLock), up(kNumLock), down(kLang1), up(kLang1), down(kLang2), up(kLang2)});
+  EXPECT_THAT(events(6), ElementsAre("+E045", "-E045", "+72", "-72", "+71", "-71"));
+}
+
 TEST_F(InputThreadTest, HeldKeyRepeatsUntilItIsReleased) {
   send({down(kUpArrow)});
   EXPECT_THAT(events(4), testing::Each("+E048"));

@@ -144,6 +144,19 @@ TEST_P(HostUser, CopiesALinkThatEndsWithItsWindow) {
   EXPECT_TRUE(is_turned_away(late));
 }
 
+TEST(WindowsHostUser, PairsWithoutMediaFoundationAndSaysWhyItCannotStream) {
+  SKIP_WITHOUT_WINDOWS_PROGRAM("velmorak-host");
+  HostPc pc({.build = test::Build::Windows, .media_foundation = false});
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+
+  viewer.select_display(1);
+  EXPECT_EQ(viewer.next<output::Notice>(),
+            output::Notice{"The PC can't stream its screen: this Windows has no Media Foundation"});
+  EXPECT_TRUE(pc.logs("install the Media Feature Pack"));
+}
+
 TEST(LinuxHostUser, IsAskedOnlyOnceAtATimeWhetherToForget) {
   HostPc pc;
   pc.start();

@@ -61,6 +61,12 @@ class Transform : public ComDouble {
     bool keyframe;
   };
 
+  // A picture that it has taken and not read yet.
+  struct Held {
+    ComPtr<IMFSample> sample;
+    EncoderDouble::Input input;
+  };
+
   void become_asynchronous() {
     MFCreateEventQueue(events_.put());
     add<IMFMediaEventGenerator>().on<&IMFMediaEventGenerator::GetEvent>(
@@ -207,7 +213,7 @@ class Transform : public ComDouble {
     require(SUCCEEDED(sample->GetSampleTime(&input.time)) &&
                 SUCCEEDED(sample->GetSampleDuration(&duration)) && duration > 0,
             "an input has a time and a duration");
-    inside_.push_back(encode(input));
+    inside_.push_back({ComPtr<IMFSample>::share(sample), input});
     finish_pictures(script_.lag);
     script_.inputs.push_back(input);
     announce(METransformNeedInput);
@@ -228,9 +234,12 @@ class Transform : public ComDouble {
     return {data, input.time, keyframe};
   }
 
+  // The picture is read only now, as an asynchronous transform may do.
   void finish_pictures(std::size_t keep) {
     for (; inside_.size() > keep; inside_.pop_front()) {
-      ready_.push_back(inside_.front());
+      EncoderDouble::Input input = inside_.front().input;
+      input.image = read_image(*inside_.front().sample);
+      ready_.push_back(encode(input));
       announce(METransformHaveOutput);
     }
   }
@@ -293,7 +302,7 @@ class Transform : public ComDouble {
   std::size_t outputs_given_ = 0;
   std::size_t in_group_ = 0;
   std::uint8_t renegotiations_ = 0;
-  std::deque<Output> inside_;
+  std::deque<Held> inside_;
   std::deque<Output> ready_;
 };
 

@@ -52,6 +52,8 @@ struct EncoderDouble {
   Bytes recorded_header;
 
   std::vector<std::string> calls;
+  // As they came, with the image that each picture held then. What it encodes, it reads only when
+  // it gives the picture out.
   std::vector<Input> inputs;
 };
 
