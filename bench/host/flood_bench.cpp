@@ -27,7 +27,9 @@ constexpr auto kQuiet = 1s;
 double resident_megabytes(int process) {
   const std::string status = test::file_contents(fmt::format("/proc/{}/status", process));
   constexpr std::string_view kField = "VmRSS:";
-  return std::stod(status.substr(status.find(kField) + kField.size())) / 1024;
+  const std::size_t field = status.find(kField);
+  if (field == std::string::npos) throw std::runtime_error("the host has ended");
+  return std::stod(status.substr(field + kField.size())) / 1024;
 }
 
 // The kernel's own peak is updated only now and then.
@@ -100,7 +102,7 @@ void flood(benchmark::State& state) {
   const std::vector<proto::Message> messages = flood_of(state.range());
   const int process = pc.process().pid();
   const double idle_mb = resident_megabytes(process);
-  const PeakMemory peak(process);
+  std::optional<PeakMemory> peak(process);
 
   for (auto _ : state) {
     send_all(viewer, messages, pc);
@@ -110,7 +112,8 @@ void flood(benchmark::State& state) {
         std::chrono::duration<double>(until_quiet(recorder, left)).count();
   }
   state.counters["idle_MB"] = idle_mb;
-  state.counters["peak_MB"] = peak.megabytes();
+  state.counters["peak_MB"] = peak->megabytes();
+  peak.reset();
 
   admit(viewer, pc);
   send_all(viewer, messages, pc);
