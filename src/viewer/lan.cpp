@@ -30,11 +30,11 @@ std::string instance_name(const ServiceResolved& service) {
 
 // Read anew for every answer, since an adapter may come or go or change its address meanwhile.
 std::vector<IpAddress> own_addresses() {
-  std::vector<IpAddress> own;
-  // Where they cannot be read, every host counts as another PC's.
   const auto adapters = os::interface_addresses();
-  if (adapters)
-    std::ranges::transform(*adapters, std::back_inserter(own), &os::InterfaceAddress::address);
+  // Where they cannot be read, every host counts as another PC's.
+  if (!adapters) return {};
+  std::vector<IpAddress> own;
+  std::ranges::transform(*adapters, std::back_inserter(own), &os::InterfaceAddress::address);
   return own;
 }
 
