@@ -16,14 +16,26 @@ HostLists::HostLists(std::vector<HostEntry> paired, const std::vector<viewer::La
 }
 
 bool HostLists::lan_host_offers_pairing(const std::string& key) const {
-  return std::ranges::find(paired_, key, &HostEntry::key) == paired_.end() &&
-         std::ranges::any_of(nearby_,
-                             [&](const auto& host) { return host.key == key && host.pair; });
+  return !is_paired(key) && std::ranges::any_of(nearby(), [&](const auto& host) {
+    return host.key == key && host.pair;
+  });
 }
 
-void HostLists::set_nearby(const std::vector<viewer::LanHost>& nearby) {
-  nearby_.clear();
-  for (const auto& host : nearby) nearby_.push_back({host.node, host.name, host.pair});
+void HostLists::set_nearby(const std::vector<viewer::LanHost>& nearby) { lan_ = nearby; }
+
+bool HostLists::is_paired(const std::string& key) const {
+  return std::ranges::find(paired_, key, &HostEntry::key) != paired_.end();
+}
+
+// The host on this PC is never offered, for it would show this screen inside itself. One that the
+// user has paired all the same, by its link, is shown as at home like any other.
+std::vector<HostEntry> HostLists::nearby() const {
+  std::vector<HostEntry> nearby;
+  for (const auto& host : lan_) {
+    if (host.on_this_pc && !is_paired(host.node)) continue;
+    nearby.push_back({host.node, host.name, host.pair});
+  }
+  return nearby;
 }
 
 void HostLists::add(const viewer::PairedHost& host) {

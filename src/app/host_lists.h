@@ -23,7 +23,7 @@ class HostLists {
   [[nodiscard]] const std::optional<std::filesystem::path>& data_folder() const {
     return data_folder_;
   }
-  [[nodiscard]] std::string json() const { return hosts_event_json(paired_, nearby_); }
+  [[nodiscard]] std::string json() const { return hosts_event_json(paired_, nearby()); }
 
   // Whether the host is not paired yet and says on the network that it takes pairing by code.
   [[nodiscard]] bool lan_host_offers_pairing(const std::string& key) const;
@@ -37,10 +37,13 @@ class HostLists {
  private:
   void reload_paired_hosts();
   void unlist(const std::string& key);
+  [[nodiscard]] bool is_paired(const std::string& key) const;
+  // What the page is told is on the local network.
+  [[nodiscard]] std::vector<HostEntry> nearby() const;
 
   std::optional<std::filesystem::path> data_folder_;
   std::vector<HostEntry> paired_;
-  std::vector<HostEntry> nearby_;
+  std::vector<viewer::LanHost> lan_;
 };
 
 }  // namespace velmorak::app

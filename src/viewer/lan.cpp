@@ -1,6 +1,7 @@
 #include "viewer/lan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -8,6 +9,7 @@
 #include "base/log.h"
 #include "base/overloaded.h"
 #include "base/thread.h"
+#include "os/adapters.h"
 #include "proto/lan_service.h"
 
 namespace velmorak::viewer {
@@ -26,11 +28,31 @@ std::string instance_name(const ServiceResolved& service) {
   return name.ends_with(suffix) ? name.substr(0, name.size() - suffix.size()) : name;
 }
 
+// Read anew for every answer, since an adapter may come or go or change its address meanwhile.
+std::vector<IpAddress> own_addresses() {
+  const auto adapters = os::interface_addresses();
+  // Where they cannot be read, every host counts as another PC's.
+  if (!adapters) return {};
+  std::vector<IpAddress> own;
+  std::ranges::transform(*adapters, std::back_inserter(own), &os::InterfaceAddress::address);
+  return own;
+}
+
+// A PC's addresses on a network are its alone, even behind one router with others, so a host that
+// announces only addresses of this PC runs on it, whatever its name, and however many adapters.
+bool is_on_this_pc(const ServiceResolved& service, std::span<const IpAddress> own) {
+  return !service.addresses.empty() && std::ranges::all_of(service.addresses, [&](const auto& ip) {
+    return std::ranges::find(own, ip) != own.end();
+  });
+}
+
 void lan_browse_thread_main(Receiver<ServiceEvent> events, const LanHostsSink& sink) {
   set_thread_name("mdns");
   LanDirectory directory;
   const Overloaded apply{
-      [&](const ServiceResolved& service) { return directory.note_lan_service(service); },
+      [&](const ServiceResolved& service) {
+        return directory.note_lan_service(service, own_addresses());
+      },
       [&](const ServiceRemoved& gone) { return directory.forget_lan_service(gone.full_name); },
   };
   while (const auto event = events.receive_blocking()) {
@@ -48,12 +70,14 @@ std::vector<SocketAddress> ipv4_addresses(const ServiceResolved& service) {
 
 }  // namespace
 
-bool LanDirectory::note_lan_service(const ServiceResolved& service) {
+bool LanDirectory::note_lan_service(const ServiceResolved& service,
+                                    std::span<const IpAddress> own_addresses) {
   const auto node = service.property(proto::kLanNodeKey);
   if (!node) return false;
   const LanHost host{.node = std::string(*node),
                      .name = instance_name(service),
-                     .pair = service.property(proto::kLanPairKey) == "1"};
+                     .pair = service.property(proto::kLanPairKey) == "1",
+                     .on_this_pc = is_on_this_pc(service, own_addresses)};
   const auto [entry, is_new] = by_full_name_.try_emplace(service.full_name);
   return std::exchange(entry->second, host) != host || is_new;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,6 +22,9 @@ struct LanHost {
   std::string node;
   std::string name;
   bool pair = false;  // It takes requests to pair by code.
+  // Every address that it announces is one of this PC's own. It is the host that the viewer starts
+  // beside itself, or one of another user of this PC, and it would only show this screen to itself.
+  bool on_this_pc = false;
 
   bool operator==(const LanHost&) const = default;
 };
@@ -28,8 +32,9 @@ struct LanHost {
 // The hosts that are announced at the moment. Not thread-safe.
 class LanDirectory {
  public:
-  // Both say whether anything changed.
-  bool note_lan_service(const p2p::dns_sd::ServiceResolved& service);
+  // Both say whether anything changed. `own_addresses` are this PC's at the moment.
+  bool note_lan_service(const p2p::dns_sd::ServiceResolved& service,
+                        std::span<const IpAddress> own_addresses = {});
   bool forget_lan_service(const std::string& full_name);
 
   // One entry for each node id, ordered by name.

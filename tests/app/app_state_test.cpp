@@ -93,6 +93,23 @@ TEST_F(App, PairsByCodeOnlyWithAnUnpairedHostThatOffersIt) {
   EXPECT_THAT(session.take_commands(), ElementsAre("confirm"));
 }
 
+TEST_F(App, OffersNoHostOnThisPcYetPairsItByItsLink) {
+  start();
+  app_->on_app_event(
+      event::LanHosts{{{desk_.key, "Laptop", true, true}, {other_.key, "Laptop", true}}});
+  EXPECT_THAT(page_heard(), ElementsAre(R"({"s":"hosts","paired":[],"nearby":[{"key":")" +
+                                        other_.key + R"(","name":"Laptop","pair":true}]})"));
+  page_says(R"({"s":"connect","name":"Laptop","request":true,"key":")" + desk_.key + "\"}");
+  EXPECT_THAT(page_heard(), ElementsAre(HasSubstr("hasn’t paired")));
+
+  page_says(desk_.invite);
+  page_heard();
+  auto session = connect(desk_.key, R"(,"pair":true)");
+  EXPECT_EQ(session.options.link_token, desk_.token);
+  report(session, output::Paired{"Desk", desk_.ticket});
+  EXPECT_THAT(page_heard(), ElementsAre(HasSubstr(R"("nearby":[{"key":")" + desk_.key)));
+}
+
 TEST_F(App, LinksComeFromThePageTheClipboardOrASecondStart) {
   start();
   page_says(R"({"s":"invite","id":1,"link":"fenwiq://pair?ticket=x"})");

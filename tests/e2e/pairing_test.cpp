@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "e2e/harness/together.h"
+#include "p2p/dns_sd/daemon.h"
+#include "proto/lan_service.h"
 #include "support/log_capture.h"
 
 namespace velmorak::test {
@@ -23,7 +25,7 @@ struct Pairing : testing::Test, Home {
   User& user = viewer.user();
 };
 
-TEST_F(Pairing, ALinkPairsOnTheFirstRunAndThePairingOutlastsARestartOfBoth) {
+TEST_F(Pairing, ALinkCopiedOnTheFirstRunPairsAndThePairingOutlastsARestartOfBoth) {
   host.start({});
   viewer.start();
   ASSERT_TRUE(user.sees("Your computer, on this PC"));
@@ -64,21 +66,59 @@ TEST_F(Pairing, ADeniedLinkIsSpent) {
   EXPECT_EQ(occurrences(host.log(), "asking to allow pairing"), 1);
 }
 
-TEST_F(Pairing, AComputerOnTheNetworkIsFoundAndPairedByTheCodeThatBothShow) {
+// Listens on the viewer's network for the hosts that announce themselves there, as the viewer does.
+class Neighbour {
+ public:
+  explicit Neighbour(const NetworkNamespace& network) {
+    const auto visit = network.enter();
+    daemon_.emplace(p2p::dns_sd::Daemon::start().value());
+    events_.emplace(daemon_->browse(std::string(proto::kLanServiceType)).value());
+  }
+
+  // The name under which a host is announced, once it is; any host's when `node` is empty.
+  std::string name_of(std::string_view node = {}) {
+    const std::string suffix = "." + std::string(proto::kLanServiceType);
+    while (true) {
+      const auto event = events_->receive_blocking_until(Clock::now() + kPatience).value();
+      const auto* found = std::get_if<p2p::dns_sd::ServiceResolved>(&event);
+      if (!found || (!node.empty() && found->property(proto::kLanNodeKey) != node)) continue;
+      return found->full_name.substr(0, found->full_name.size() - suffix.size());
+    }
+  }
+
+ private:
+  std::optional<p2p::dns_sd::Daemon> daemon_;
+  std::optional<Receiver<p2p::dns_sd::ServiceEvent>> events_;
+};
+
+// The viewer runs a host of its own beside it, as it does for every user, and the other computer
+// has the same name as this one.
+struct PairingBesideItsOwnHost : testing::Test, Home {
+  PairingBesideItsOwnHost() : Home({.name = "Laptop"}, {.own_host = true}) {}
+
+  User& user = viewer.user();
+};
+
+TEST_F(PairingBesideItsOwnHost, AComputerOnTheNetworkIsFoundAndPairedByTheCodeThatBothShow) {
+  Neighbour neighbour(viewer_network);
   viewer.start();
   ASSERT_TRUE(user.sees("Looking for computers on this network"));
+  // The host on the viewer's own PC is announced first, and would be found first.
+  EXPECT_EQ(neighbour.name_of(), "Laptop");
   host.start();
-  ASSERT_TRUE(user.sees("Found: Test PC"));
+  const std::string other = neighbour.name_of(describe(host.loopback_address().id));
+  ASSERT_TRUE(user.sees("Found: " + other));
+  EXPECT_EQ(occurrences(user.read(), "found"), 1) << user.read();
 
   user.click("Pair");
-  ASSERT_TRUE(user.sees("Does “Test PC” show this code?"));
+  ASSERT_TRUE(user.sees("Does “" + other + "” show this code?"));
   const std::string asked = user.read();
   user.click("It Matches");
 
   User owner(host.display());
   ASSERT_TRUE(owner.sees("Allow “Laptop” to control this PC?"));
   EXPECT_THAT(asked, testing::ContainsRegex(code_pattern(owner.read())));
-  EXPECT_TRUE(user.sees("Waiting for “Test PC” to allow it"));
+  EXPECT_TRUE(user.sees("Waiting for “" + other + "” to allow it"));
   host.allow();
   EXPECT_TRUE(live_picture(host, viewer));
 }

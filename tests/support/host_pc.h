@@ -77,6 +77,8 @@ class HostPc {
   std::string read_link() const;
 
   void click(Button button) const;
+  // With "Copy Link", from the invite or the onboarding; gives what the clipboard then holds.
+  std::string copy_link() const;
   // Waits for a prompt of either kind, and clicks Allow until that counts.
   void allow() const;
   // With the names that xdotool has for keys, once the host's window has the focus.

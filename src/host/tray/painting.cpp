@@ -196,9 +196,9 @@ Colour face_colour(ButtonId id, ButtonState state) {
   return by_state(Colour{0xFF8A5C}, Colour{0xFF9563}, Colour{0xE8764A});
 }
 
-Font button_font(ButtonId id) {
+Font button_font(ButtonId id, bool in_footer) {
   if (id == ButtonId::Close) return Font::QuietLabel;
-  return id == ButtonId::GetStarted ? Font::Label : Font::Strong;
+  return in_footer ? Font::Label : Font::Strong;
 }
 
 }  // namespace
@@ -208,9 +208,9 @@ void paint_pairing_window(Canvas& canvas, Scale px, Size client, const PairingVi
   std::visit(Painter(canvas, px, client, now, layout_of(view, px).countdown), view);
 }
 
-void paint_button(Canvas& canvas, Scale px, Size size, ButtonId id, std::string_view text,
-                  ButtonState state) {
-  const bool in_footer = id == ButtonId::Close || id == ButtonId::GetStarted;
+void paint_button(Canvas& canvas, Scale px, Size size, const PairingView& view, ButtonId id,
+                  std::string_view text, ButtonState state) {
+  const bool in_footer = is_onboarding_page(view);
   Pill pill{.background = in_footer ? kBand : kWhite};
   if (in_footer) pill.radius = px(4);
 
@@ -227,7 +227,7 @@ void paint_button(Canvas& canvas, Scale px, Size size, ButtonId id, std::string_
 
   const Rect area{0, 0, size.width, size.height};
   canvas.draw_pill(area, pill);
-  canvas.draw_text(text, area, {button_font(id), kInk});
+  canvas.draw_text(text, area, {button_font(id, in_footer), kInk});
 }
 
 }  // namespace velmorak::host

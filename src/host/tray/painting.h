@@ -18,8 +18,8 @@ struct ButtonState {
   bool shows_focus = false;
 };
 
-// Onto a canvas of the button's own.
-void paint_button(Canvas& canvas, Scale px, Size size, ButtonId id, std::string_view text,
-                  ButtonState state);
+// Onto a canvas of the button's own; `view` is what the window shows.
+void paint_button(Canvas& canvas, Scale px, Size size, const PairingView& view, ButtonId id,
+                  std::string_view text, ButtonState state);
 
 }  // namespace velmorak::host

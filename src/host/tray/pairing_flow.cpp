@@ -72,8 +72,12 @@ bool PairingFlow::key_pressed(DialogKey key, std::optional<ButtonId> focused, In
     return true;
   }
   if (!onboarding_) return false;
-  const bool closes = key == DialogKey::Escape || focused == ButtonId::Close;
-  button_clicked(closes ? ButtonId::Close : ButtonId::GetStarted, now);
+  if (key == DialogKey::Enter && focused == ButtonId::CopyLink) {
+    button_clicked(ButtonId::CopyLink, now);
+  } else {
+    const bool closes = key == DialogKey::Escape || focused == ButtonId::Close;
+    button_clicked(closes ? ButtonId::Close : ButtonId::GetStarted, now);
+  }
   return true;
 }
 
@@ -148,7 +152,10 @@ void PairingFlow::copy_invite_link() {
   } else {
     kTrayLog.error("copy link: {}", copied.error());
   }
-  window_.set_button_text(ButtonId::CopyLink, copied ? "Link Copied" : "Try Again");
+  // The onboarding speaks the user's language; the plain invite speaks English.
+  const Language language = onboarding_ ? language_ : Language::English;
+  window_.set_button_text(ButtonId::CopyLink,
+                          ui_text(copied ? Text::LinkCopied : Text::CopyAgain, language));
 }
 
 void PairingFlow::answer_pairing_prompt(PairingAnswer answer, Instant now) {

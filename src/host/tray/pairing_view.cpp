@@ -23,13 +23,17 @@ WindowLayout layout(const PromptView& prompt, Scale px) {
 
 WindowLayout layout(const InviteView&, Scale px) {
   return {.size = px(Size{380, 524}),
-          .buttons = {{ButtonId::CopyLink, "Copy Link", button_area(126, 472, 128, px)}},
+          .buttons = {{ButtonId::CopyLink, ui_text(Text::CopyLink, Language::English),
+                       button_area(126, 472, 128, px)}},
           .countdown = countdown_area(440, px)};
 }
 
+// A desktop has no camera to scan the code with, so the link can be copied here as from the invite.
 WindowLayout layout(const WelcomeView& page, Scale px) {
   return {.size = px(kOnboardingSize),
-          .buttons = {{ButtonId::Close, ui_text(Text::Close, page.language),
+          .buttons = {{ButtonId::CopyLink, ui_text(Text::CopyLink, page.language),
+                       button_area(356, kOnboardingButtonTop, 132, px)},
+                      {ButtonId::Close, ui_text(Text::Close, page.language),
                        button_area(500, kOnboardingButtonTop, 120, px)}}};
 }
 
@@ -40,6 +44,10 @@ WindowLayout layout(const ConnectedView& page, Scale px) {
 }
 
 }  // namespace
+
+bool is_onboarding_page(const PairingView& view) {
+  return std::holds_alternative<WelcomeView>(view) || std::holds_alternative<ConnectedView>(view);
+}
 
 WindowLayout layout_of(const PairingView& view, Scale px) {
   return std::visit([px](const auto& content) { return layout(content, px); }, view);

@@ -64,4 +64,7 @@ struct WindowLayout {
 
 [[nodiscard]] WindowLayout layout_of(const PairingView& view, Scale px);
 
+// Its buttons stand on the footer band.
+[[nodiscard]] bool is_onboarding_page(const PairingView& view);
+
 }  // namespace velmorak::host

@@ -37,8 +37,11 @@ constexpr Entry kEntries[] = {
      "La pantalla principal, con tacto, teclado y ratón"},
     {"No account and no card", "Sin cuenta y sin tarjeta"},
     {"Get started", "Empezar"},
+    {"Copy Link", "Copiar enlace"},
+    {"Link Copied", "Enlace copiado"},
+    {"Try Again", "Reintentar"},
 };
-static_assert(std::size(kEntries) == std::to_underlying(Text::GetStarted) + 1);
+static_assert(std::size(kEntries) == std::to_underlying(Text::CopyAgain) + 1);
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace velmorak::host {
 
 inline constexpr char kProductName[] = "Fenwiq";
 
-// Only the onboarding is translated.
+// Only the onboarding is translated; elsewhere its texts are used in English.
 enum class Language { English, Spanish };
 
 // From an ISO 639 code.
@@ -31,6 +31,10 @@ enum class Text {
   MainDisplay,
   NoAccount,
   GetStarted,
+  // The button that copies the pairing link, and what it says after a click.
+  CopyLink,
+  LinkCopied,
+  CopyAgain,
 };
 
 inline constexpr std::string_view kCodePlaceholder = "{code}";

@@ -59,7 +59,8 @@ HostPcOptions plugged_into(const NetworkNamespace& network, HostPcOptions option
 }  // namespace
 
 void pair_by_link(HostPc& host, ViewerPc& viewer) {
-  viewer.paste_link(host.read_link());
+  // As a user with two computers and no phone does it: copied on one, sent over, pasted.
+  viewer.paste_link(host.copy_link());
   viewer.user().click("Pair");
   host.allow();
   host.click(HostPc::Button::GetStarted);

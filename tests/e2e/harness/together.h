@@ -14,8 +14,8 @@
 
 namespace velmorak::test {
 
-// Gives the viewer the link that the host's window shows, agrees on both PCs and closes the host's
-// window. The viewer has to be on its first-run screen, and goes on to connect.
+// Copies the link in the host's window, pastes it into the viewer, agrees on both PCs and closes
+// the host's window. The viewer has to be on its first-run screen, and goes on to connect.
 void pair_by_link(HostPc& host, ViewerPc& viewer);
 
 // Covers the host's screen with a test card for as long as it takes the card to appear on the

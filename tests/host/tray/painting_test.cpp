@@ -66,7 +66,7 @@ TEST(Painting, QrModulesAreWholePixelsAndCentred) {
 
 TEST(Painting, TheFocusRingSurroundsTheButtonsBorder) {
   RecordingCanvas canvas;
-  paint_button(canvas, {192}, {240, 64}, ButtonId::Close, "", {.shows_focus = true});
+  paint_button(canvas, {192}, {240, 64}, WelcomeView{}, ButtonId::Close, "", {.shows_focus = true});
   std::vector<int> insets;
   for (const auto& layer : canvas.pills.at(0).layers) insets.push_back(layer.inset);
   EXPECT_EQ(insets, (std::vector{0, 4, 8, 10}));
@@ -76,6 +76,50 @@ TEST(Layout, ScalesWithTheDpi) {
   const WindowLayout layout = layout_of(InviteView{}, {144});
   EXPECT_EQ(layout.size, (Size{570, 786}));
   EXPECT_EQ(layout.buttons.at(0).area, (Rect{189, 708, 189 + 192, 708 + 48}));
+}
+
+TEST(Layout, TheOnboardingsFirstPageCopiesTheLinkFromItsFooterInItsLanguage) {
+  struct Case {
+    Language language;
+    Scale px;
+    Size size;
+    Rect copy;
+    Rect close;
+    std::string_view texts[2];
+  };
+  const Case cases[] = {
+      {Language::English,
+       {96},
+       {640, 528},
+       {356, 482, 488, 514},
+       {500, 482, 620, 514},
+       {"Copy Link", "Close"}},
+      {Language::Spanish,
+       {144},
+       {960, 792},
+       {534, 723, 732, 771},
+       {750, 723, 930, 771},
+       {"Copiar enlace", "Cerrar"}},
+  };
+  for (const Case& expected : cases) {
+    const WindowLayout layout = layout_of(WelcomeView{expected.language}, expected.px);
+    EXPECT_EQ(layout.size, expected.size);
+    ASSERT_EQ(layout.buttons.size(), 2U);
+    EXPECT_EQ(layout.buttons[0].id, ButtonId::CopyLink);
+    EXPECT_EQ(layout.buttons[0].area, expected.copy);
+    EXPECT_EQ(layout.buttons[1].area, expected.close);
+    for (int i = 0; i < 2; ++i) {
+      const ButtonLayout& button = layout.buttons[i];
+      EXPECT_EQ(button.text, expected.texts[i]);
+      EXPECT_FALSE(button.has_focus);
+      // On the footer band, as the onboarding's other buttons are.
+      RecordingCanvas canvas;
+      paint_button(canvas, expected.px, {button.area.width(), button.area.height()},
+                   WelcomeView{expected.language}, button.id, button.text, {});
+      EXPECT_EQ(canvas.pills.at(0).background, Colour{0xEFE9E1});
+    }
+    EXPECT_FALSE(layout.countdown);
+  }
 }
 
 // At level M, version 1 (21 modules) holds 128 bits and version 40 (177 modules) 2331 bytes.

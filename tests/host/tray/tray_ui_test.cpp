@@ -177,12 +177,45 @@ TEST_F(Tray, AnInviteThatCannotBeShownIsCancelledAndCanBeTriedAgain) {
   EXPECT_TRUE(desktop.showing<WelcomeView>() && token);
 }
 
-TEST_F(Tray, ABusyClipboardAsksToTryAgain) {
+TEST_F(Tray, ABusyClipboardAsksToTryAgainInTheWindowsLanguage) {
   start_later_run();
   pair_a_device();
   desktop.broken = true;
   click(ButtonId::CopyLink);
   EXPECT_EQ(desktop.button_text, "Try Again");
+
+  desktop.broken = false;
+  start(fail("APPDATA is not set"));
+  pair_a_device();
+  ASSERT_TRUE(desktop.showing<WelcomeView>());
+  desktop.broken = true;
+  click(ButtonId::CopyLink);
+  EXPECT_EQ(desktop.button_text, "Reintentar");
+  EXPECT_EQ(desktop.clipboard, "");
+}
+
+TEST_F(Tray, TheOnboardingsFirstPageCopiesALinkThatEndsWithThePage) {
+  start_first_run();
+  pair_a_device();
+  click(ButtonId::CopyLink);
+  EXPECT_TRUE(desktop.clipboard.ends_with("token=secret1"));
+  EXPECT_EQ(desktop.button_text, "Enlace copiado");
+  desktop.clipboard.clear();
+  EXPECT_TRUE(press(DialogKey::Enter, ButtonId::CopyLink));
+  EXPECT_TRUE(desktop.clipboard.ends_with("token=secret1"));
+  EXPECT_TRUE(desktop.showing<WelcomeView>());
+
+  // The link pairs, and the onboarding goes on as after a scan.
+  const auto allowed = ask(std::nullopt, "Laptop");
+  pass(1s);
+  click(ButtonId::Allow);
+  EXPECT_EQ(desktop.showing<ConnectedView>()->device_name, "Laptop");
+  EXPECT_TRUE(desktop.clipboard.ends_with("token=secret1"));
+  click(ButtonId::GetStarted);
+  EXPECT_FALSE(desktop.view || token);
+  EXPECT_EQ(desktop.clipboard, "");
+  EXPECT_FALSE(log.contains("secret"));
+  EXPECT_EQ(saved().funnel.counts.at("onboarding_viewed"), 2U);
 }
 
 TEST_F(Tray, TheOnboardingRenewsItsInviteUntilADevicePairs) {

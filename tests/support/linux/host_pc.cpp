@@ -23,6 +23,7 @@ struct Units {
 constexpr Units kPageSizes[] = {{380, 276}, {380, 196}, {380, 524}, {640, 528}};
 // In the order of `Button`: its middle, from the window's left and bottom edges.
 constexpr Units kButtonMiddles[] = {{118, 36}, {262, 36}, {190, 36}, {560, 30}, {554, 30}};
+constexpr Units kOnboardingCopyLinkMiddle = {422, 30};
 // In the order of `MenuItem`: how far down the menu it is, in percent.
 constexpr int kMenuPositions[] = {9, 45, 59, 73, 91};
 
@@ -132,13 +133,32 @@ std::string HostPc::read_link() const {
 void HostPc::click(Button button) const {
   const auto has_button = [&](const VisibleWindow& window) {
     const auto page = page_of(window);
-    if (button == Button::CopyLink) return page == Page::Invite;
+    if (button == Button::CopyLink) return page == Page::Invite || page == Page::Onboarding;
     if (button == Button::Close || button == Button::GetStarted) return page == Page::Onboarding;
     return page == Page::CodePrompt || page == Page::LinkPrompt;
   };
   const VisibleWindow shown = wait_for_window("a button", has_button);
-  const Units middle = kButtonMiddles[std::to_underlying(button)];
+  const bool on_onboarding = page_of(shown) == Page::Onboarding;
+  const Units middle = button == Button::CopyLink && on_onboarding
+                           ? kOnboardingCopyLinkMiddle
+                           : kButtonMiddles[std::to_underlying(button)];
   click_at(shown.x + px(middle.x), shown.y + shown.height - px(middle.y));
+}
+
+std::string HostPc::copy_link() const {
+  const int copies = count_in_log("invite link copied");
+  click(Button::CopyLink);
+  require(logs("invite link copied", copies + 1), "the link to be copied");
+  std::string link;
+  const bool pasted = wait_until([&] {
+    // No answer comes when the clipboard's owner goes away meanwhile.
+    const ChildProcess xclip(display_.command({{"xclip", "-selection", "clipboard", "-out"}}));
+    if (!xclip.wait(2s)) return false;
+    link = xclip.output();
+    return !link.empty();
+  });
+  require(pasted, "the link on the clipboard");
+  return link;
 }
 
 void HostPc::allow() const {

@@ -148,7 +148,7 @@ void GtkPairingWindow::draw_button(ButtonId id, cairo_t* cairo) {
   const Button& button = buttons_.at(id);
   const GtkStateFlags flags = gtk_widget_get_state_flags(button.widget);
   CairoCanvas canvas(cairo, *fonts_);
-  paint_button(canvas, px_, size_of(button.widget), id, button.text,
+  paint_button(canvas, px_, size_of(button.widget), view_, id, button.text,
                {.hovered = (flags & GTK_STATE_FLAG_PRELIGHT) != 0,
                 .pressed = (flags & GTK_STATE_FLAG_ACTIVE) != 0,
                 .shows_focus = gtk_widget_has_visible_focus(button.widget) != FALSE});

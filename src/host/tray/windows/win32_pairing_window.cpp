@@ -179,7 +179,8 @@ void Win32PairingWindow::draw_button(const DRAWITEMSTRUCT& item) {
   const bool hides_focus = has(ODS_NOFOCUSRECT) || !keyboard_used_;
   const Size size{item.rcItem.right, item.rcItem.bottom};
   GdiCanvas canvas(item.hDC, size, *fonts_);
-  paint_button(canvas, px_, size, static_cast<ButtonId>(item.CtlID), os::from_wide(text.data()),
+  paint_button(canvas, px_, size, view_, static_cast<ButtonId>(item.CtlID),
+               os::from_wide(text.data()),
                {.hovered = hovered_ == item.hwndItem,
                 .pressed = has(ODS_SELECTED),
                 .shows_focus = has(ODS_FOCUS) && !hides_focus});

@@ -19,6 +19,7 @@ constexpr std::uint32_t kPromptBackground = 0xFFFFFF;
 constexpr std::uint32_t kDenyFace = 0xEFE9E1;
 constexpr std::uint32_t kConnectedBadge = 0xE4F2E7;
 constexpr std::uint32_t kFocusRing = 0x14161F;
+constexpr std::uint32_t kCopyLinkFace = 0xFF8A5C;
 
 // Keeps a picture of each page for a person to look at, in the folder that VELMORAK_SCREENSHOTS
 // names. Without it the pictures are only looked at by the test.
@@ -66,7 +67,10 @@ TEST_P(HostPages, AreAllDrawnInBothLanguagesAtEitherScale) {
                           spanish ? "es" : "en"));
       pc.start({});
       const std::string link = pc.read_link();
-      album.keep(pc.window(Page::Onboarding), "1-welcome");
+      // Beside the text of "Copy Link", which stands left of Close in the footer.
+      album.keep(painted(pc, Page::Onboarding, px(364), px(498), kCopyLinkFace), "1-welcome");
+      EXPECT_EQ(pc.copy_link(), link);
+      album.keep(pc.window(Page::Onboarding), "1-welcome-copied");
 
       test::TestViewer phone(kLongName);
       phone.pair_by_link(link);
