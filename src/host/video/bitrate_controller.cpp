@@ -7,6 +7,7 @@ namespace {
 
 constexpr Duration kBaselineWindow = 10s;
 constexpr Duration kRecentWindow = 250ms;
+constexpr Duration kUsageWindow = 1s;
 
 // Queuing delays: below the first the path has room, above the others it is congested.
 constexpr Duration kClear = 15ms;
@@ -23,19 +24,25 @@ constexpr Bitrate kCautiousStep = kStep / 5;
 
 }  // namespace
 
-std::optional<Bitrate> BitrateController::update(Instant now, Duration rtt, std::uint64_t dropped) {
+std::optional<Bitrate> BitrateController::update(Instant now, Duration rtt, std::uint64_t dropped,
+                                                 std::uint64_t sent_bytes) {
   if (!started_at_) started_at_ = last_change_at_ = now;
-  measure(now, rtt);
+  measure(now, rtt, sent_bytes);
 
   const Duration unchanged_for = now - last_change_at_;
   const bool congested = queuing_delay_ > kCongested || dropped != 0;
-  if (congested && unchanged_for >= kBetweenDecreases) return decrease(now);
-  if (queuing_delay_ < kClear && unchanged_for >= kBetweenIncreases) return increase(now);
+  if (congested) {
+    if (unchanged_for >= kBetweenDecreases) return decrease(now);
+    return std::nullopt;
+  }
+  if (queuing_delay_ < kClear && unchanged_for >= kBetweenIncreases && uses_the_rate(now)) {
+    return increase(now);
+  }
   return std::nullopt;
 }
 
-void BitrateController::measure(Instant now, Duration rtt) {
-  samples_.push_back({now, rtt});
+void BitrateController::measure(Instant now, Duration rtt, std::uint64_t sent_bytes) {
+  samples_.push_back({now, rtt, sent_bytes});
   while (now - samples_.front().at > kBaselineWindow) samples_.pop_front();
 
   Duration baseline = rtt;
@@ -45,6 +52,15 @@ void BitrateController::measure(Instant now, Duration rtt) {
     if (now - sample.at < kRecentWindow) recent = std::min(recent, sample.rtt);
   }
   queuing_delay_ = recent - baseline;
+}
+
+bool BitrateController::uses_the_rate(Instant now) const {
+  std::uint64_t sent_bytes = 0;
+  for (const Sample& sample : samples_) {
+    if (now - sample.at < kUsageWindow) sent_bytes += sample.sent_bytes;
+  }
+  // At least half of what a second at the rate would carry.
+  return 2 * 8 * sent_bytes >= current_;
 }
 
 std::optional<Bitrate> BitrateController::decrease(Instant now) {
