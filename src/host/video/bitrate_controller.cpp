@@ -26,13 +26,13 @@ constexpr Bitrate kCautiousStep = kStep / 5;
 
 std::optional<Bitrate> BitrateController::update(Instant now, Duration rtt, std::uint64_t dropped,
                                                  std::uint64_t sent_bytes) {
-  if (!started_at_) started_at_ = last_change_at_ = now;
+  if (!started_at_) started_at_ = last_change_at_ = next_decrease_at_ = now;
   measure(now, rtt, sent_bytes);
 
   const Duration unchanged_for = now - last_change_at_;
   const bool congested = queuing_delay_ > kCongested || dropped != 0;
   if (congested) {
-    if (unchanged_for >= kBetweenDecreases) return decrease(now);
+    if (unchanged_for >= kBetweenDecreases && now >= next_decrease_at_) return decrease(now);
     return std::nullopt;
   }
   if (queuing_delay_ < kClear && unchanged_for >= kBetweenIncreases && uses_the_rate(now)) {
@@ -67,7 +67,9 @@ std::optional<Bitrate> BitrateController::decrease(Instant now) {
   const bool halve = now - *started_at_ > kWarmUp && queuing_delay_ > kBadlyCongested;
   const auto lower = static_cast<Bitrate>(current_ * (halve ? 0.5 : 0.8));
   if (current_ != kMin) last_decrease_from_ = current_;
-  return change_to(std::max(lower, kMin), now);
+  const auto changed = change_to(std::max(lower, kMin), now);
+  if (changed) next_decrease_at_ = now + std::max(kBetweenDecreases, queuing_delay_);
+  return changed;
 }
 
 std::optional<Bitrate> BitrateController::increase(Instant now) {

@@ -47,6 +47,8 @@ class BitrateController {
   std::optional<Bitrate> last_decrease_from_;
   std::optional<Instant> started_at_;
   Instant last_change_at_;
+  // A cut shows in the round trip only once the queue it found has drained.
+  Instant next_decrease_at_;
   std::deque<Sample> samples_;
   Duration queuing_delay_{};
 };

@@ -49,6 +49,19 @@ TEST_F(Feedback, ClimbsOnlyWhileThePictureUsesHalfTheRate) {
   EXPECT_THAT(run(5s, 20ms, 0, 10'000'000), IsEmpty());
 }
 
+// A queue that holds 400 ms is cut once for it, not once every 250 ms while it drains.
+TEST_F(Feedback, WaitsForACutToShowBeforeTheNext) {
+  EXPECT_THAT(run(3200ms, 20ms), testing::Contains(27'000));
+  EXPECT_THAT(run(300ms, 420ms), ElementsAre(13'500));
+  EXPECT_THAT(run(300ms, 420ms), IsEmpty());
+  EXPECT_THAT(run(100ms, 420ms), ElementsAre(6'750));
+  // The queue has shrunk to 300 ms, and so does the wait after this cut.
+  EXPECT_THAT(run(300ms, 320ms), IsEmpty());
+  EXPECT_THAT(run(100ms, 320ms), ElementsAre(3'375));
+  EXPECT_THAT(run(200ms, 320ms), IsEmpty());
+  EXPECT_THAT(run(100ms, 320ms), ElementsAre(1'687));
+}
+
 TEST_F(Feedback, BacksOffForALastingDelayButNotForASpike) {
   run(8s, 20ms);
   EXPECT_THAT(run(200ms, 500ms), IsEmpty());
