@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "live_session.h"
 
@@ -21,26 +23,61 @@ void report(benchmark::State& state, const std::vector<Duration>& delays) {
   state.counters["p95_ms"] = percentile(delays, 0.95) / 1.0ms;
 }
 
+// What the host's log says about the pictures it lost from its making on: the key frames it forced
+// to recover, and the pictures dropped before each of them.
+class LostPictures {
+ public:
+  explicit LostPictures(const LiveSession& session)
+      : session_(session), start_(session.host.log().size()) {}
+
+  void report(benchmark::State& state) const {
+    constexpr std::string_view kForced = "video caught up after drops, forcing a keyframe";
+    constexpr std::string_view kDropped = " dropped=";
+    constexpr std::size_t kDigits = 20;
+    const std::string log = session_.host.log().substr(start_);
+    int forced = 0;
+    long dropped = 0;
+    for (auto at = log.find(kForced); at != std::string::npos; at = log.find(kForced, at + 1)) {
+      ++forced;
+      const auto count = log.find(kDropped, at);
+      if (count != std::string::npos)
+        dropped += std::stol(log.substr(count + kDropped.size(), kDigits));
+    }
+    state.counters["forced_keyframes"] = forced;
+    state.counters["dropped_pictures"] = static_cast<double>(dropped);
+  }
+
+ private:
+  const LiveSession& session_;
+  std::size_t start_;
+};
+
 void measure(benchmark::State& state, const LiveSession& session, PictureMeter& meter,
              Duration length) {
   const double before = session.megabits_received();
+  const LostPictures lost(session);
   Readings readings;
   for (auto _ : state) readings = meter.measure(length);
   state.counters["mbit_s"] = (session.megabits_received() - before) / (length / 1.0s);
+  lost.report(state);
   report(state, readings.delays);
   state.counters["pictures_a_second"] = readings.pictures_a_second();
   state.counters["longest_pause_ms"] = readings.longest_pause / 1.0ms;
 }
 
-// A program on the host answers each click by drawing the next stamp.
+// A program on the host answers each click by drawing the next stamp on a still page of text. The
+// argument is the rate that the link is shaped to, in Mbit/s; 0 leaves it as the LAN has it.
 void click_to_answer(benchmark::State& state) {
   constexpr std::uint32_t kClicks = 100;
   LiveSession session;
+  if (state.range() != 0) session.shape_link(static_cast<int>(state.range()));
   User& user = session.viewer.user();
   ScreenCover program(session.host.display());
   StampWatcher watcher(session.viewer.display(), session.picture());
   program.show_text(0, stamp(0));
   watcher.wait_for(0);
+  std::this_thread::sleep_for(kSettling);
+  const LostPictures lost(session);
   const std::jthread answering([&] {
     for (std::uint32_t number = 1; number <= kClicks && program.wait_for_click(kPatience);) {
       program.fill(stamp(number++));
@@ -59,8 +96,11 @@ void click_to_answer(benchmark::State& state) {
       user.release(User::Button::Left);
     }
   }
+  lost.report(state);
   report(state, delays);
-  state.SetLabel("aim: a median of 35 ms");
+  state.SetLabel(state.range() == 0   ? "aim: a median of 35 ms"
+                 : state.range() == 5 ? "aim: a 95th percentile of 200 ms"
+                                      : "aim: a 95th percentile of 100 ms");
 }
 
 void scrolling_at_20_mbit_s(benchmark::State& state) {
@@ -70,6 +110,16 @@ void scrolling_at_20_mbit_s(benchmark::State& state) {
   meter.measure(kSettling);
   measure(state, session, meter, kRun);
   state.SetLabel("aim: a median of 35 ms, at 55 pictures a second");
+}
+
+// A common home uplink, from before the picture moves.
+void scrolling_at_5_mbit_s(benchmark::State& state) {
+  const LiveSession session;
+  session.shape_link(5);
+  PictureMeter meter = session.scroll(state.range());
+  meter.measure(kSettling);
+  measure(state, session, meter, kRun);
+  state.SetLabel("aim: 45 pictures a second, a 95th percentile of 150 ms, no forced key frame");
 }
 
 // The figures are those of the five seconds that begin five seconds after the drop.
@@ -172,8 +222,14 @@ void at_two_speeds(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("pixels_a_picture")->Arg(PictureMeter::kReadingSpeed)->Arg(13)->Apply(once);
 }
 
-BENCHMARK(click_to_answer)->Apply(once);
-BENCHMARK(scrolling_at_20_mbit_s)->Apply(at_two_speeds);
+// A page read at a brisker pace, and the search.
+void at_two_brisk_speeds(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("pixels_a_picture")->Arg(6)->Arg(13)->Apply(once);
+}
+
+BENCHMARK(click_to_answer)->ArgName("link_mbit_s")->Arg(0)->Arg(5)->Arg(20)->Apply(once);
+BENCHMARK(scrolling_at_20_mbit_s)->Apply(at_two_brisk_speeds);
+BENCHMARK(scrolling_at_5_mbit_s)->Apply(at_two_brisk_speeds);
 BENCHMARK(link_drops_to_5_mbit_s)->Apply(at_two_speeds);
 BENCHMARK(losing_1_percent)->Apply(once);
 BENCHMARK(connect_to_first_picture)->Apply(once);

@@ -20,7 +20,8 @@ Task<> rate_feedback_task(VideoLink link, std::shared_ptr<VideoShared> shared) {
     co_await sleep_until(tick);
     if (!shared->encoder_running) continue;
     if (shared->bitrate_fixed) co_return;
-    if (const auto rate = link.on_video_rate(shared->queue.take_feedback_drops())) {
+    const std::uint64_t dropped = shared->queue.take_feedback_drops();
+    if (const auto rate = link.on_video_rate(dropped, shared->sent_bytes.exchange(0))) {
       shared->bitrate = *rate;
     }
   }

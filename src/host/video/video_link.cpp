@@ -25,11 +25,11 @@ Result<std::vector<Bytes>, proto::FragmentError> VideoLink::fragment(ByteView fr
   return fragments;
 }
 
-std::optional<Bitrate> VideoLink::on_video_rate(std::uint64_t dropped) {
+std::optional<Bitrate> VideoLink::on_video_rate(std::uint64_t dropped, std::uint64_t sent_bytes) {
   const auto path = connection_.selected_path();
   if (!path) return std::nullopt;
 
-  const auto rate = state_->rate.update(Clock::now(), path->rtt, dropped);
+  const auto rate = state_->rate.update(Clock::now(), path->rtt, dropped, sent_bytes);
   if (rate) {
     kLog.debug("video rate", field("kbit_s", *rate / 1000),
                field("queue_ms", milliseconds(state_->rate.queuing_delay(), 0)),

@@ -28,8 +28,9 @@ class VideoLink {
   Result<std::vector<Bytes>, proto::FragmentError> fragment(ByteView frame, std::size_t limit);
 
   [[nodiscard]] Bitrate current_bitrate() const { return state_->rate.current(); }
-  // Gives the controller a sample of the connection as it is now. Returns the rate if it changed.
-  std::optional<Bitrate> on_video_rate(std::uint64_t dropped);
+  // Gives the controller a sample of the connection as it is now, with the frames dropped and the
+  // bytes of video sent since the last. Returns the rate if it changed.
+  std::optional<Bitrate> on_video_rate(std::uint64_t dropped, std::uint64_t sent_bytes);
 
  private:
   struct State {

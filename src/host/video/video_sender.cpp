@@ -1,6 +1,8 @@
 #include "host/video/video_sender.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "base/log.h"
@@ -20,13 +22,19 @@ constexpr std::size_t kSendBufferAllowance = 24 * 1024;
 constexpr int kTailRepeats = 3;
 constexpr Duration kTailInterval = 250ms;
 
-Task<p2p::ConnectionResult<>> send_fragments(const VideoLink& link, std::vector<Bytes> fragments) {
+// Counts what it sent in `sent_bytes`, for the rate feedback.
+Task<p2p::ConnectionResult<>> send_fragments(const VideoLink& link, std::vector<Bytes> fragments,
+                                             std::atomic<std::uint64_t>& sent_bytes) {
   const std::size_t capacity = link.datagram_capacity();
   const std::size_t wanted_space = capacity - std::min(capacity, kSendBufferAllowance);
   for (Bytes& fragment : fragments) {
     co_await link.connection().wait_for_datagram_send_space(wanted_space);
+    const std::size_t size = fragment.size();
     const auto sent = co_await link.connection().send_datagram(std::move(fragment));
-    if (sent) continue;
+    if (sent) {
+      sent_bytes += size;
+      continue;
+    }
     // The path has changed under this frame. The next one is cut to fit.
     if (sent.error().kind == Failure::DatagramTooLarge) break;
     co_return sent;
@@ -35,7 +43,7 @@ Task<p2p::ConnectionResult<>> send_fragments(const VideoLink& link, std::vector<
 }
 
 // Leaves the frame's last datagram in `tail`.
-Task<p2p::ConnectionResult<>> send_frame(VideoLink& link, FrameQueue& queue, ByteView frame,
+Task<p2p::ConnectionResult<>> send_frame(VideoLink& link, VideoShared& shared, ByteView frame,
                                          Bytes& tail) {
   const auto largest = link.connection().max_datagram_size();
   if (!largest) co_return std::unexpected(p2p::ConnectionError{Failure::DatagramsDisabled});
@@ -43,11 +51,11 @@ Task<p2p::ConnectionResult<>> send_frame(VideoLink& link, FrameQueue& queue, Byt
   auto fragments = link.fragment(frame, std::min(*largest, kLargestDatagram));
   if (!fragments) {
     kLog.warn("skipping a video frame: {}", fragments.error());
-    queue.note_skipped();
+    shared.queue.note_skipped();
     co_return {};
   }
   tail = fragments->back();
-  co_return co_await send_fragments(link, *std::move(fragments));
+  co_return co_await send_fragments(link, *std::move(fragments), shared.sent_bytes);
 }
 
 // A viewer learns of a lost frame from the next one, and a still screen has no next one. So the
@@ -70,7 +78,7 @@ Task<> video_sender_task(VideoLink link, std::shared_ptr<VideoShared> shared) {
     const auto popped = [&] { return (frame = shared->queue.pop()).has_value(); };
     co_await race(shared->wake.until(popped), repeat_tail(link, tail));
 
-    const auto sent = co_await send_frame(link, shared->queue, *frame, tail);
+    const auto sent = co_await send_frame(link, *shared, *frame, tail);
     if (!sent) {
       const NetError error(NetError::Kind::Datagram, sent.error());
       kLog.info("video send failed: {}", error);

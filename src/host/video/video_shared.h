@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -47,6 +48,7 @@ class VideoShared {
   // To the rate feedback.
   std::atomic<bool> encoder_running = false;
   std::atomic<bool> bitrate_fixed = false;
+  std::atomic<std::uint64_t> sent_bytes = 0;  // Of video, since the feedback last took them.
 
  private:
   std::mutex notice_mutex_;

@@ -137,6 +137,26 @@ TEST_F(Pipeline, DropsLowerTheRateAndTheNextPipelineStartsFromThere) {
   }
 }
 
+// A rate feedback that heard nothing of the video sent would keep the starting rate.
+TEST_F(Pipeline, TheRateClimbsOnTheVideoSent) {
+  Receiver<Bitrate> rates = [&] {
+    auto [sender, receiver] = channel<Bitrate>();
+    connect([sender](FrameSink& sink) {
+      // Some 20 Mbit/s, as wait_until polls every 5 ms.
+      constexpr std::size_t kFrame = 12'500;
+      EXPECT_TRUE(test::wait_until([&] {
+        sink.set_bitrate(sink.target_bitrate(), true);
+        sink.enqueue_frame(Bytes(kFrame), 0, true);
+        return sink.target_bitrate() > BitrateController::kInitial;
+      }));
+      sender.try_send(sink.target_bitrate());
+    });
+    return std::move(receiver);
+  }();
+  start();
+  EXPECT_GT(rates.receive_blocking(), BitrateController::kInitial);
+}
+
 TEST_F(Pipeline, TheNoticeOfAFailedCaptureKeepsOnlyADisplayThatHasStreamed) {
   connect([](FrameSink& sink) {
     if (sink.display_id() == 2) sink.enqueue_frame({1}, 0, true);

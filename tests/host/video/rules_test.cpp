@@ -13,14 +13,19 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-// Feeds a controller ten samples a second, as the pipeline does.
+// Feeds a controller ten samples a second, as the pipeline does, with the video sent at the rate
+// it has been given unless the picture uses less.
 class Feedback : public testing::Test {
  protected:
   // The new rates, in kbit/s.
-  std::vector<Bitrate> run(Duration length, Duration rtt, std::uint64_t dropped = 0) {
+  std::vector<Bitrate> run(Duration length, Duration rtt, std::uint64_t dropped = 0,
+                           std::optional<Bitrate> picture_uses = std::nullopt) {
     std::vector<Bitrate> changes;
     for (const Instant end = now_ + length; now_ < end; now_ += 100ms) {
-      if (const auto rate = controller_.update(now_, rtt, dropped)) changes.push_back(*rate / 1000);
+      const std::uint64_t sent_bytes = picture_uses.value_or(controller_.current()) / 8 / 10;
+      if (const auto rate = controller_.update(now_, rtt, dropped, sent_bytes)) {
+        changes.push_back(*rate / 1000);
+      }
     }
     return changes;
   }
@@ -35,6 +40,26 @@ TEST_F(Feedback, ClimbsTwiceASecondToTheLimitOnAClearPath) {
   run(6s, 20ms);
   EXPECT_EQ(controller_.current(), BitrateController::kMax);
   EXPECT_THAT(run(5s, 20ms), IsEmpty());
+}
+
+TEST_F(Feedback, ClimbsOnlyWhileThePictureUsesHalfTheRate) {
+  EXPECT_THAT(run(5s, 20ms, 0, 7'400'000), IsEmpty());
+  EXPECT_THAT(run(5s, 20ms, 0, 7'600'000), ElementsAre(17'000));
+  EXPECT_THAT(run(5s, 20ms, 0, 10'000'000), ElementsAre(19'000, 21'000));
+  EXPECT_THAT(run(5s, 20ms, 0, 10'000'000), IsEmpty());
+}
+
+// A queue that holds 400 ms is cut once for it, not once every 250 ms while it drains.
+TEST_F(Feedback, WaitsForACutToShowBeforeTheNext) {
+  EXPECT_THAT(run(3200ms, 20ms), testing::Contains(27'000));
+  EXPECT_THAT(run(300ms, 420ms), ElementsAre(13'500));
+  EXPECT_THAT(run(300ms, 420ms), IsEmpty());
+  EXPECT_THAT(run(100ms, 420ms), ElementsAre(6'750));
+  // The queue has shrunk to 300 ms, and so does the wait after this cut.
+  EXPECT_THAT(run(300ms, 320ms), IsEmpty());
+  EXPECT_THAT(run(100ms, 320ms), ElementsAre(3'375));
+  EXPECT_THAT(run(200ms, 320ms), IsEmpty());
+  EXPECT_THAT(run(100ms, 320ms), ElementsAre(1'687));
 }
 
 TEST_F(Feedback, BacksOffForALastingDelayButNotForASpike) {
