@@ -103,23 +103,24 @@ void click_to_answer(benchmark::State& state) {
                                       : "aim: a 95th percentile of 100 ms");
 }
 
-void scrolling_at_20_mbit_s(benchmark::State& state) {
+// The link is shaped from before the picture moves.
+void scroll_over_a_link(benchmark::State& state, int mbit_s, const std::string& aim) {
   const LiveSession session;
-  session.shape_link(20);
+  session.shape_link(mbit_s);
   PictureMeter meter = session.scroll(state.range());
   meter.measure(kSettling);
   measure(state, session, meter, kRun);
-  state.SetLabel("aim: a median of 35 ms, at 55 pictures a second");
+  state.SetLabel(aim);
 }
 
-// A common home uplink, from before the picture moves.
+void scrolling_at_20_mbit_s(benchmark::State& state) {
+  scroll_over_a_link(state, 20, "aim: a median of 35 ms, at 55 pictures a second");
+}
+
+// A common home uplink.
 void scrolling_at_5_mbit_s(benchmark::State& state) {
-  const LiveSession session;
-  session.shape_link(5);
-  PictureMeter meter = session.scroll(state.range());
-  meter.measure(kSettling);
-  measure(state, session, meter, kRun);
-  state.SetLabel("aim: 45 pictures a second, a 95th percentile of 150 ms, no forced key frame");
+  scroll_over_a_link(state, 5,
+                     "aim: 45 pictures a second, a 95th percentile of 150 ms, no forced key frame");
 }
 
 // The figures are those of the five seconds that begin five seconds after the drop.
