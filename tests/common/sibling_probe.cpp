@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
   if (verb == "echo")
     return !os::write_file(file, bytes_of(fmt::format("{}", fmt::join(rest, "|"))));
   if (verb == "remove-when-there") {
-    return !(test::wait_until([&] { return os::file_exists(file); }) &&
-             os::remove_file_if_exists(file));
+    // The test may still be writing the file when it appears, and Windows removes no open file.
+    return !test::wait_until(
+        [&] { return os::file_exists(file) && os::remove_file_if_exists(file).has_value(); });
   }
   if (verb == "rewrite-and-die") {
     const std::jthread killer([&] {
