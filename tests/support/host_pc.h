@@ -79,6 +79,9 @@ class HostPc {
   void click(Button button) const;
   // With "Copy Link", from the invite or the onboarding; gives what the clipboard then holds.
   std::string copy_link() const;
+  // What the clipboard holds. Nothing when no answer comes, as happens when the clipboard's owner
+  // goes away meanwhile.
+  std::optional<std::string> clipboard() const;
   // Waits for a prompt of either kind, and clicks Allow until that counts.
   void allow() const;
   // With the names that xdotool has for keys, once the host's window has the focus.

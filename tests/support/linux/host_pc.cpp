@@ -151,14 +151,17 @@ std::string HostPc::copy_link() const {
   require(logs("invite link copied", copies + 1), "the link to be copied");
   std::string link;
   const bool pasted = wait_until([&] {
-    // No answer comes when the clipboard's owner goes away meanwhile.
-    const ChildProcess xclip(display_.command({{"xclip", "-selection", "clipboard", "-out"}}));
-    if (!xclip.wait(2s)) return false;
-    link = xclip.output();
+    link = clipboard().value_or("");
     return !link.empty();
   });
   require(pasted, "the link on the clipboard");
   return link;
+}
+
+std::optional<std::string> HostPc::clipboard() const {
+  const ChildProcess xclip(display_.command({{"xclip", "-selection", "clipboard", "-out"}}));
+  if (!xclip.wait(2s)) return std::nullopt;
+  return xclip.output();
 }
 
 void HostPc::allow() const {

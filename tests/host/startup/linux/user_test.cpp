@@ -34,14 +34,6 @@ bool is_turned_away(TestViewer& viewer) {
   return !viewer.next<output::Displays>() && viewer.wait_for_end().has_value();
 }
 
-// Nothing when no answer comes, as happens when the clipboard's owner goes away meanwhile.
-std::optional<std::string> paste(const HostPc& pc) {
-  const test::ChildProcess xclip(
-      pc.display().command({{"xclip", "-selection", "clipboard", "-out"}}));
-  if (!xclip.wait(2s)) return std::nullopt;
-  return xclip.output();
-}
-
 class HostUser : public EachBuild {};
 RUN_FOR_EACH_BUILD(HostUser);
 
@@ -135,10 +127,10 @@ TEST_P(HostUser, CopiesALinkThatEndsWithItsWindow) {
   pc.choose(MenuItem::Pair);
   const std::string link = pc.read_link();
   pc.click(Button::CopyLink);
-  EXPECT_TRUE(test::wait_until([&] { return paste(pc) == link; }));
+  EXPECT_TRUE(test::wait_until([&] { return pc.clipboard() == link; }));
 
   pc.close_window();
-  EXPECT_TRUE(test::wait_until([&] { return paste(pc) == ""; }));
+  EXPECT_TRUE(test::wait_until([&] { return pc.clipboard() == ""; }));
   TestViewer late;
   late.pair_by_link(link);
   EXPECT_TRUE(is_turned_away(late));
@@ -214,10 +206,10 @@ TEST(LinuxHostUser, KeepsWhatWasCopiedAfterTheLink) {
 
   const test::ChildProcess editor(
       pc.display().command({{"sh", "-c", "printf other | xclip -selection clipboard -quiet"}}));
-  ASSERT_TRUE(test::wait_until([&] { return paste(pc) == "other"; }));
+  ASSERT_TRUE(test::wait_until([&] { return pc.clipboard() == "other"; }));
   pc.close_window();
   ASSERT_TRUE(pc.window_closes());
-  EXPECT_TRUE(test::wait_until([&] { return paste(pc) == "other"; }));
+  EXPECT_TRUE(test::wait_until([&] { return pc.clipboard() == "other"; }));
 }
 
 TEST(LinuxHostUser, IsTheOnlyOneToSeeTheQrCode) {
