@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "resident.h"
 #include "support/host_pc.h"
 #include "support/input_recorder.h"
 #include "support/test_viewer.h"
@@ -23,14 +24,6 @@ using test::TestViewer;
 
 // Quiet for this long, the PC has stopped typing.
 constexpr auto kQuiet = 1s;
-
-double resident_megabytes(int process) {
-  const std::string status = test::file_contents(fmt::format("/proc/{}/status", process));
-  constexpr std::string_view kField = "VmRSS:";
-  const std::size_t field = status.find(kField);
-  if (field == std::string::npos) throw std::runtime_error("the host has ended");
-  return std::stod(status.substr(field + kField.size())) / 1024;
-}
 
 // The kernel's own peak is updated only now and then.
 class PeakMemory {

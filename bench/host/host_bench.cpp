@@ -8,18 +8,13 @@
 #include <stdexcept>
 
 #include "base/clock.h"
+#include "resident.h"
 #include "support/host_pc.h"
 
 namespace velmorak::host {
 namespace {
 
 using test::HostPc;
-
-double resident_megabytes(int process) {
-  const std::string status = test::file_contents(fmt::format("/proc/{}/status", process));
-  constexpr std::string_view kField = "VmRSS:";
-  return std::stod(status.substr(status.find(kField) + kField.size())) / 1024;
-}
 
 std::chrono::duration<double> processor_time(int process) {
   clockid_t clock{};
