@@ -11,13 +11,11 @@ HostLists::HostLists(std::filesystem::path data_folder) : data_folder_(std::move
 }
 
 HostLists::HostLists(std::vector<HostEntry> paired, const std::vector<viewer::LanHost>& nearby)
-    : paired_(std::move(paired)) {
-  set_nearby(nearby);
-}
+    : paired_(std::move(paired)), lan_(nearby) {}
 
 bool HostLists::lan_host_offers_pairing(const std::string& key) const {
-  return !is_paired(key) && std::ranges::any_of(nearby(), [&](const auto& host) {
-    return host.key == key && host.pair;
+  return !is_paired(key) && std::ranges::any_of(lan_, [&](const viewer::LanHost& host) {
+    return host.node == key && host.pair && !host.on_this_pc;
   });
 }
 
