@@ -27,7 +27,7 @@ void InputQueue::push(InputRequest request) {
     } else if (std::holds_alternative<Heartbeat>(request)) {
       // Input that waits shows as much, once it is taken.
       if (!waiting_.empty()) return;
-      waiting_.push_back(request);
+      waiting_.push_back(std::move(request));
     } else if (const std::size_t bytes = text_bytes_of(request); fits(bytes)) {
       text_bytes_ += bytes;
       waiting_.push_back(std::move(request));
