@@ -19,11 +19,8 @@ fs::path profile_in(const fs::path& prefix) {
 
 }  // namespace
 
-// The server stays until the end. Debian's wineserver leaves as soon as the last program has ended,
-// and a program that starts just then loses it ("recvmsg: Connection reset by peer").
 Wine::Wine() {
   output_of({{source_path("tests/support/wine_prefix"), prefix_.path()}}, kPrefixPatience);
-  output_of({{"wineserver", "--persistent"}, {{"WINEPREFIX", prefix_.path()}}});
 }
 
 Wine::~Wine() {
