@@ -10,6 +10,14 @@ struct Limits {
   // Both count connections from the moment they are accepted. An IPv6 /64 is one address.
   std::size_t clients = 10'000;
   std::size_t clients_per_address = 256;
+  // New connections from one address: a burst, for the many users behind one carrier's NAT who
+  // come back together after a restart, and then a steady rate. Each costs a TLS handshake.
+  std::size_t arrivals_burst = 128;
+  double arrivals_per_second = 8;
+  // The packets that wait for all clients together, in bytes; each client's own queue holds at
+  // most Switchboard::kMostQueued of them. With the default number of clients this keeps the relay
+  // within a server of 1 GB.
+  std::size_t queued_bytes = 192 << 20;
   // From accepting a connection to the client's login.
   Duration handshake_timeout = 10s;
   // A client is dropped once it has been silent for a whole period of this length.
