@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <boost/asio/write.hpp>
-
 #include "base/race.h"
 #include "p2p/relay/web_socket.h"
 #include "relay/switchboard.h"
+#include "support/relay_stranger.h"
 #include "support/relay_user.h"
 #include "support/wait.h"
 
@@ -14,67 +13,8 @@ namespace {
 using namespace p2p::relay;
 using test::new_secret_key;
 using test::RelayUser;
+using test::Stranger;
 using test::TestRelay;
-
-// A client that says whatever the test likes, step by step.
-class Stranger {
- public:
-  explicit Stranger(const TestRelay& relay) : relay_(relay) {
-    tcp_.emplace(wait(connect_tcp({relay.address().ip}, relay.address().port)).value());
-    tcp_->non_blocking(true);
-  }
-
-  ~Stranger() {
-    runtime_.call([this] {
-      tcp_.reset();
-      socket_.reset();
-    });
-  }
-
-  void send_without_tls(std::string_view text) {
-    boost::asio::write(*tcp_, boost::asio::buffer(text));
-  }
-
-  Challenge upgrade() {
-    const Url url = Url::parse(relay_.url().text).value();
-    socket_.emplace(
-        wait(WebSocket::connect(*std::move(tcp_), url, relay_.authority_pem())).value());
-    return wait(socket_->expect<Challenge>()).value();
-  }
-
-  const SessionBinding& binding() const { return socket_->binding(); }
-
-  void log_in(const p2p::SecretKey& key) {
-    const Challenge challenge = upgrade();
-    send(encode(Login::sign(key, challenge, binding())));
-    wait(socket_->expect<Welcome>()).value();
-  }
-
-  // A write may fail because the relay has hung up already.
-  void send(Bytes message) { (void)wait(socket_->write(std::move(message))); }
-  Result<std::vector<Frame>> read() { return wait(socket_->read()); }
-
-  bool is_hung_up_on() {
-    if (socket_) return !read();
-    return test::wait_until([this] {
-      std::array<char, 64> ignored;
-      boost::system::error_code error;
-      tcp_->read_some(boost::asio::buffer(ignored), error);
-      return error && error != boost::asio::error::would_block;
-    });
-  }
-
- private:
-  template <class T>
-  T wait(Task<T> task) {
-    return runtime_.block_on(timeout(test::kPatience, std::move(task))).value();
-  }
-
-  const TestRelay& relay_;
-  Runtime runtime_;
-  std::optional<TcpSocket> tcp_;
-  std::optional<WebSocket> socket_;
-};
 
 // Long enough that only the relay's judgement, and not its clock, can end a connection.
 constexpr Limits kNoTimeouts{.handshake_timeout = 1h, .idle_timeout = 1h};
