@@ -175,5 +175,15 @@ void login_check(benchmark::State& state) {
 }
 BENCHMARK(login_check)->Unit(benchmark::kMicrosecond);
 
+// Goal: small next to login_check. The part of it that refuses the ids for which any signature
+// holds, which a QUIC handshake does once too.
+void id_check(benchmark::State& state) {
+  const proto::EndpointId id = test::new_secret_key().id();
+  for (auto _ : state) {
+    if (!id.is_provable()) throw std::runtime_error("an honest id was refused");
+  }
+}
+BENCHMARK(id_check)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace velmorak::relay
