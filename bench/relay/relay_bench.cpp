@@ -8,6 +8,7 @@
 #include <list>
 
 #include "base/log.h"
+#include "p2p/relay/frame.h"
 #include "support/child_process.h"
 #include "support/paths.h"
 #include "support/relay_user.h"
@@ -161,6 +162,28 @@ void idle_endpoints(benchmark::State& state) {
   state.counters["connections_lost"] = clients.losses();
 }
 BENCHMARK(idle_endpoints)->Arg(5000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What the relay spends on the proof in an honest login, without the TLS around it.
+void login_check(benchmark::State& state) {
+  const p2p::SecretKey key = test::new_secret_key();
+  const p2p::relay::Challenge challenge{.nonce = {1, 2, 3}};
+  const p2p::relay::SessionBinding session{4, 5, 6};
+  const p2p::relay::Login login = p2p::relay::Login::sign(key, challenge, session);
+  for (auto _ : state) {
+    if (!login.answers(challenge, session)) throw std::runtime_error("an honest login failed");
+  }
+}
+BENCHMARK(login_check)->Unit(benchmark::kMicrosecond);
+
+// Goal: small next to login_check. The part of it that refuses the ids for which any signature
+// holds, which a QUIC handshake does once too.
+void id_check(benchmark::State& state) {
+  const proto::EndpointId id = test::new_secret_key().id();
+  for (auto _ : state) {
+    if (!id.is_provable()) throw std::runtime_error("an honest id was refused");
+  }
+}
+BENCHMARK(id_check)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velmorak::relay

@@ -16,6 +16,8 @@ Signature SecretKey::sign(ByteView message) const {
 }
 
 bool verify(const proto::EndpointId& signer, ByteView message, const Signature& signature) {
+  // Nettle takes these keys too, under which some signatures hold for any message.
+  if (!signer.is_provable()) return false;
   return ed25519_sha512_verify(signer.bytes.data(), message.size(), message.data(),
                                signature.data()) != 0;
 }

@@ -26,6 +26,7 @@ class SecretKey {
   proto::EndpointId id_;
 };
 
+// Refuses any key that is not provable, whatever the signature.
 [[nodiscard]] bool verify(const proto::EndpointId& signer, ByteView message,
                           const Signature& signature);
 

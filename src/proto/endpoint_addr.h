@@ -20,6 +20,13 @@ struct EndpointId {
   static Result<EndpointId> from_bytes(ByteView bytes);
   static Result<EndpointId> parse(std::string_view text);
 
+  // Whether a signature under this key can show who holds it. Not when the bytes are another
+  // encoding of a point, which would give the point a second id, nor under the eight points of
+  // small order, for which anyone can make signatures that hold. Bytes that are no point may pass:
+  // no signature holds under them. Tickets and links may name any point; a peer that proves its id
+  // must pass this too.
+  [[nodiscard]] bool is_provable() const;
+
   auto operator<=>(const EndpointId&) const = default;
 };
 

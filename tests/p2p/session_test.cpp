@@ -1,3 +1,4 @@
+#include <gnutls/abstract.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,21 +32,67 @@ TlsIdentity no_key() {
   return identity;
 }
 
+// The id of the identity point, whose every signature is the identity point and then 0. Under that
+// key such a signature holds for any text: it proves nothing.
+constexpr proto::EndpointId kIdentityPoint{{1}};
+
+int sign_anything(gnutls_privkey_t, gnutls_sign_algorithm_t, void*, unsigned, const gnutls_datum_t*,
+                  gnutls_datum_t* signature) {
+  constexpr unsigned kSize = sizeof(Signature);
+  signature->data = static_cast<unsigned char*>(gnutls_calloc(1, kSize));
+  signature->size = kSize;
+  signature->data[0] = 1;
+  return 0;
+}
+
+int describe_key(gnutls_privkey_t, unsigned flags, void*) {
+  if (flags & GNUTLS_PRIVKEY_INFO_HAVE_SIGN_ALGO) {
+    return GNUTLS_FLAGS_TO_SIGN_ALGO(flags) == GNUTLS_SIGN_EDDSA_ED25519;
+  }
+  if (flags & GNUTLS_PRIVKEY_INFO_SIGN_ALGO) return GNUTLS_SIGN_EDDSA_ED25519;
+  if (flags & GNUTLS_PRIVKEY_INFO_PK_ALGO) return GNUTLS_PK_EDDSA_ED25519;
+  if (flags & GNUTLS_PRIVKEY_INFO_PK_ALGO_BITS) return 256;
+  return GNUTLS_E_INVALID_REQUEST;
+}
+
+// Shows that id, and signs as its holder would.
+TlsIdentity identity_point_key() {
+  const TlsIdentity identity = no_key();
+  Bytes public_key = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, 0x70, 0x03, 0x21, 0x00};
+  append(public_key, kIdentityPoint.bytes);
+  const gnutls_datum_t der{public_key.data(), static_cast<unsigned>(public_key.size())};
+  gnutls_pcert_st certificate;
+  gnutls_privkey_t signer = nullptr;
+  EXPECT_EQ(gnutls_pcert_import_rawpk_raw(&certificate, &der, GNUTLS_X509_FMT_DER, 0, 0), 0);
+  EXPECT_EQ(gnutls_privkey_init(&signer), 0);
+  EXPECT_EQ(gnutls_privkey_import_ext4(signer, nullptr, sign_anything, nullptr, nullptr, nullptr,
+                                       describe_key, 0),
+            0);
+  // The credentials own both from here.
+  EXPECT_EQ(gnutls_certificate_set_key(identity.credentials(), nullptr, 0, &certificate, 1, signer),
+            0);
+  return identity;
+}
+
 TEST(QuicSession, NeitherSideIsEstablishedUnlessBothHaveProvedTheirKeys) {
   const struct {
     const char* name;
     TlsIdentity server;
     TlsIdentity client;
     bool established;
+    proto::EndpointId dialed = test_key(1).id();
   } cases[] = {{"their own keys", own_key(1), own_key(2), true},
                {"another server", own_key(3), own_key(2), false},
                {"a server with a borrowed key", borrowed_key(1), own_key(2), false},
                {"a server without a key", no_key(), own_key(2), false},
+               {"a server with a key of small order", identity_point_key(), own_key(2), false,
+                kIdentityPoint},
                {"a client with a borrowed key", own_key(1), borrowed_key(2), false},
-               {"a client without a key", own_key(1), no_key(), false}};
-  for (const auto& [name, server, client, established] : cases) {
+               {"a client without a key", own_key(1), no_key(), false},
+               {"a client with a key of small order", own_key(1), identity_point_key(), false}};
+  for (const auto& [name, server, client, established, dialed] : cases) {
     SCOPED_TRACE(name);
-    SessionPair pair(server, client, test_key(1).id());
+    SessionPair pair(server, client, dialed);
     pair.run_for(1s);
     for (const QuicSession* side : {pair.server.get(), pair.client.get()}) {
       EXPECT_EQ(side->established(), established);

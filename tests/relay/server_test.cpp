@@ -45,6 +45,11 @@ TEST(RelayServer, BadInputCostsOnlyTheConnectionThatSentIt) {
          s.send(encode(
              Login{victim.id(), Login::sign(new_secret_key(), challenge, s.binding()).signature}));
        }},
+      {"the id of the identity point, under which this signature holds for any text",
+       [](Stranger& s) {
+         s.upgrade();
+         s.send(encode(Login{{{1}}, {1}}));
+       }},
       {"another challenge",
        [&](Stranger& s) {
          s.upgrade();

@@ -46,6 +46,8 @@ std::optional<proto::EndpointId> presented_key(gnutls_session_t session) {
     return std::nullopt;
   }
   std::ranges::copy(key.last(id.bytes.size()), id.bytes.begin());
+  // GnuTLS takes a proof under any key that Nettle takes, and some keys need no secret for it.
+  if (!id.is_provable()) return std::nullopt;
   return id;
 }
 
