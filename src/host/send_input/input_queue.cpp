@@ -11,9 +11,19 @@ std::size_t text_bytes_of(const InputRequest& request) {
   return text ? text->text.size() : 0;
 }
 
+// Input that only moves the pointer, which a later move makes pointless.
+bool only_moves(const InputRequest& request) {
+  const auto* inject = std::get_if<Inject>(&request);
+  if (!inject) return false;
+  if (std::holds_alternative<proto::PointerMove>(inject->message)) return true;
+  const auto* pen = std::get_if<proto::Pen>(&inject->message);
+  return pen && (pen->sample.phase == proto::PenPhase::Moved ||
+                 pen->sample.phase == proto::PenPhase::Hover);
+}
+
 }  // namespace
 
-void InputQueue::push(InputRequest request) {
+void InputQueue::push(InputRequest request, Instant now) {
   bool warn = false;
   {
     const std::scoped_lock lock(mutex_);
@@ -25,18 +35,35 @@ void InputQueue::push(InputRequest request) {
       releasing_ = true;
       clear();
     } else if (std::holds_alternative<Heartbeat>(request)) {
-      // Input that waits shows as much, once it is taken.
+      heard_at_ = now;
+      // It need only wake the thread, which input that waits does.
       if (!waiting_.empty()) return;
-      waiting_.push_back(std::move(request));
-    } else if (const std::size_t bytes = text_bytes_of(request); fits(bytes)) {
-      text_bytes_ += bytes;
-      waiting_.push_back(std::move(request));
+      waiting_.push_back({std::move(request), now});
     } else {
-      warn = !std::exchange(dropping_, true);
+      heard_at_ = now;
+      warn = !admit(std::move(request), now) && !std::exchange(dropping_, true);
     }
   }
   if (warn) kInputLog.warn("input comes faster than the PC takes it, dropping some");
   work_.notify_one();
+}
+
+bool InputQueue::admit(InputRequest request, Instant now) {
+  const proto::Message& message = std::get<Inject>(request).message;
+  if (held_.release(message)) {
+    waiting_.push_back({std::move(request), now});
+    return true;
+  }
+  if (only_moves(request) && !waiting_.empty() && only_moves(waiting_.back().request)) {
+    waiting_.back() = {std::move(request), now};
+    return true;
+  }
+  const std::size_t bytes = text_bytes_of(request);
+  if (!fits(bytes)) return false;
+  held_.press(message);
+  text_bytes_ += bytes;
+  waiting_.push_back({std::move(request), now});
+  return true;
 }
 
 std::optional<InputRequest> InputQueue::take(std::optional<Instant> deadline) {
@@ -50,20 +77,37 @@ std::optional<InputRequest> InputQueue::take(std::optional<Instant> deadline) {
 
   if (stopping_) return Stop{};
   if (std::exchange(releasing_, false)) return ReleaseAll{};
-  InputRequest next = std::move(waiting_.front());
-  waiting_.pop_front();
-  text_bytes_ -= text_bytes_of(next);
-  if (waiting_.empty()) dropping_ = false;
-  return next;
+  return pop_front();
+}
+
+Instant InputQueue::heard_at() {
+  const std::scoped_lock lock(mutex_);
+  return heard_at_;
+}
+
+void InputQueue::throw_away_until(Instant heard) {
+  const std::scoped_lock lock(mutex_);
+  while (!waiting_.empty() && waiting_.front().came <= heard) (void)pop_front();
+  // What was let in then holds nothing any more, once the thread has let go.
+  if (waiting_.empty()) held_.clear();
 }
 
 bool InputQueue::fits(std::size_t text_bytes) const {
   return waiting_.size() < limits_.requests && text_bytes_ + text_bytes <= limits_.text_bytes;
 }
 
+InputRequest InputQueue::pop_front() {
+  InputRequest next = std::move(waiting_.front().request);
+  waiting_.pop_front();
+  text_bytes_ -= text_bytes_of(next);
+  if (waiting_.empty()) dropping_ = false;
+  return next;
+}
+
 void InputQueue::clear() {
   waiting_.clear();
   text_bytes_ = 0;
+  held_.clear();
   dropping_ = false;
 }
 

@@ -24,7 +24,6 @@ InputState::InputState(RepeatSource repeat_settings)
     : repeat_settings_(std::move(repeat_settings)) {}
 
 InputOps InputState::translate_input(const Inject& request, Instant now) {
-  heard(now);
   keys_.set_command_is_win(request.command_is_win);
   InputOps ops;
   const Overloaded translate{
@@ -49,6 +48,8 @@ InputOps InputState::release_all_keys() {
   keys_.release_all(ops);
   return ops;
 }
+
+bool InputState::silent(Instant now) const { return last_heard_ + kLongestSilence <= now; }
 
 std::optional<Instant> InputState::next_deadline() const {
   const std::optional<Instant> repeat = repeat_ ? std::optional(repeat_->due) : std::nullopt;

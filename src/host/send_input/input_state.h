@@ -20,9 +20,11 @@ class InputState {
 
   explicit InputState(RepeatSource repeat_settings);
 
-  // Each request of the viewer in control counts as word from it.
   [[nodiscard]] InputOps translate_input(const Inject& request, Instant now);
-  void heard(Instant now) { last_heard_ = now; }
+  // When the newest word of the viewer in control came, input or not.
+  void heard(Instant at) { last_heard_ = at; }
+  // Whether it has said nothing for so long that it seems gone.
+  [[nodiscard]] bool silent(Instant now) const;
   [[nodiscard]] InputOps release_all_keys();
 
   // When `serve_deadlines` has something to do.

@@ -16,16 +16,20 @@ namespace {
 std::optional<InputOps> next_inputs(InputState& state, InputQueue& requests) {
   const std::optional<InputRequest> request = requests.take(state.next_deadline());
   const Instant now = Clock::now();
+  // Not when the thread got to its input, which a backlog would put off.
+  const Instant heard = requests.heard_at();
+  state.heard(heard);
   if (!request) return state.serve_deadlines(now);
   const Overloaded serve{
       [&](const Inject& inject) -> std::optional<InputOps> {
-        return state.translate_input(inject, now);
+        if (!state.silent(now)) return state.translate_input(inject, now);
+        // It came before the silence, as did what waits behind it: its viewer has gone.
+        kInputLog.info("the viewer in control fell silent, throwing away its input");
+        requests.throw_away_until(heard);
+        return state.serve_deadlines(now);
       },
       [&](ReleaseAll) -> std::optional<InputOps> { return state.release_all_keys(); },
-      [&](Heartbeat) -> std::optional<InputOps> {
-        state.heard(now);
-        return InputOps{};
-      },
+      [](Heartbeat) -> std::optional<InputOps> { return InputOps{}; },
       [](Stop) -> std::optional<InputOps> { return std::nullopt; },
   };
   return std::visit(serve, *request);
@@ -51,12 +55,14 @@ InputThread::InputThread() {
 }
 
 InputThread::~InputThread() {
-  requests_->push(Stop{});
+  requests_->push(Stop{}, Clock::now());
   thread_.join();
 }
 
 InputSink InputThread::sink() const {
-  return [requests = requests_](InputRequest request) { requests->push(std::move(request)); };
+  return [requests = requests_](InputRequest request) {
+    requests->push(std::move(request), Clock::now());
+  };
 }
 
 }  // namespace velmorak::host

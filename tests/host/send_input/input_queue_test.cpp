@@ -10,10 +10,16 @@
 namespace velmorak::host {
 namespace {
 
+using proto::Button, proto::PenPhase, proto::PointerButton, proto::PointerMove, proto::Scroll,
+    proto::Text;
+
 constexpr InputQueue::Limits kSmall{.requests = 3, .text_bytes = 10};
 constexpr char kDropping[] = "input comes faster than the PC takes it, dropping some";
+constexpr Instant kStart{1h};
 
 InputRequest inject(proto::Message message) { return Inject{std::move(message), true}; }
+
+proto::Message pen(PenPhase phase, float x = 0) { return proto::Pen{{.x = x, .phase = phase}}; }
 
 // What waits, in the order it comes out: "Key Text ReleaseAll Heartbeat Stop".
 std::string drain(InputQueue& queue) {
@@ -30,24 +36,42 @@ std::string drain(InputQueue& queue) {
   return taken;
 }
 
+// The input that waits, as it comes out.
+std::vector<proto::Message> drain_input(InputQueue& queue) {
+  std::vector<proto::Message> taken;
+  while (const auto request = queue.take(Instant{})) {
+    if (const auto* injected = std::get_if<Inject>(&*request)) taken.push_back(injected->message);
+  }
+  return taken;
+}
+
+void push_all(InputQueue& queue, const std::vector<proto::Message>& messages, Instant at = kStart) {
+  for (const proto::Message& message : messages) queue.push(inject(message), at);
+}
+
+// Fills a queue of `kSmall` limits with input that cannot merge, and one more.
+void fill(InputQueue& queue, Instant at = kStart) {
+  push_all(queue, {Scroll{}, Scroll{}, Scroll{}, Scroll{}}, at);
+}
+
 TEST(InputQueue, LettingGoAndStoppingOvertakeTheInputThatWaitsAndThrowItAway) {
   InputQueue queue;
   for (const auto& request :
        {inject(down(kA)), inject(proto::Text{"abc"}), InputRequest(ReleaseAll{}), inject(up(kA)),
         InputRequest(Heartbeat{}), InputRequest(ReleaseAll{})}) {
-    queue.push(request);
+    queue.push(request, kStart);
   }
   EXPECT_EQ(drain(queue), "ReleaseAll");
 
-  queue.push(Heartbeat{});
-  queue.push(Heartbeat{});  // Says nothing that the first does not.
-  queue.push(inject(down(kA)));
+  queue.push(Heartbeat{}, kStart);
+  queue.push(Heartbeat{}, kStart);  // Says nothing that the first does not.
+  queue.push(inject(down(kA)), kStart);
   EXPECT_EQ(drain(queue), "Heartbeat Key");
 
-  queue.push(inject(down(kA)));
-  queue.push(Stop{});
-  queue.push(ReleaseAll{});
-  queue.push(inject(up(kA)));
+  queue.push(inject(down(kA)), kStart);
+  queue.push(Stop{}, kStart);
+  queue.push(ReleaseAll{}, kStart);
+  queue.push(inject(up(kA)), kStart);
   EXPECT_EQ(drain(queue), "Stop");
   EXPECT_EQ(drain(queue), "Stop");
 }
@@ -55,27 +79,136 @@ TEST(InputQueue, LettingGoAndStoppingOvertakeTheInputThatWaitsAndThrowItAway) {
 TEST(InputQueue, DropsInputBeyondItsBoundsWithOneWarningABurst) {
   const test::LogCapture log;
   InputQueue queue(kSmall);
-  for (int i = 0; i < 5; ++i) queue.push(inject(proto::PointerMove{}));
-  EXPECT_EQ(drain(queue), "PointerMove PointerMove PointerMove");
+  for (int i = 0; i < 5; ++i) queue.push(inject(Scroll{}), kStart);
+  EXPECT_EQ(drain(queue), "Scroll Scroll Scroll");
   EXPECT_EQ(log.count(kDropping), 1);
 
-  queue.push(inject(proto::Text{"0123456"}));
-  queue.push(inject(proto::Text{"0123"}));
-  queue.push(inject(proto::Text{"012"}));
-  queue.push(inject(proto::Text{"01234567890"}));
-  queue.push(inject(proto::Key{}));
+  push_all(queue, {Text{"0123456"}, Text{"0123"}, Text{"012"}, Text{"01234567890"}, proto::Key{}});
   EXPECT_EQ(drain(queue), "Text Text Key");
   EXPECT_EQ(log.count(kDropping), 2);
 
   // Taking makes room: what comes then is not lost.
-  queue.push(inject(proto::Text{"0123456789"}));
+  queue.push(inject(Text{"0123456789"}), kStart);
   EXPECT_EQ(drain(queue), "Text");
   EXPECT_EQ(log.count(kDropping), 2);
 }
 
+TEST(InputQueue, BurstOfMovesLandsAtItsEndAheadOfWhatFollowsIt) {
+  InputQueue queue({.requests = 4, .text_bytes = 10});
+  queue.push(inject(PointerMove{0.1F, 0}), kStart);
+  ASSERT_TRUE(queue.take(Instant{}));  // The thread keeps up, so nothing is merged.
+  std::vector<proto::Message> drag = {PointerButton{Button::Left, true}, PointerMove{0.2F, 0}};
+  for (int i = 0; i < 300; ++i) drag.push_back(PointerMove{0.3F, float(i)});
+  drag.insert(drag.end(), {PointerButton{Button::Left, false}, pen(PenPhase::Hover, 0.4F),
+                           pen(PenPhase::Moved, 0.5F), PointerMove{0.6F, 0}});
+  push_all(queue, drag);
+  EXPECT_EQ(drain_input(queue), (std::vector<proto::Message>{
+                                    PointerButton{Button::Left, true}, PointerMove{0.3F, 299},
+                                    PointerButton{Button::Left, false}, PointerMove{0.6F, 0}}));
+
+  // Moves with other input between them keep their places, and are bounded with it.
+  push_all(queue, {PointerMove{}, Scroll{}, PointerMove{}, Scroll{}, PointerMove{}, Scroll{}});
+  EXPECT_EQ(drain(queue), "PointerMove Scroll PointerMove Scroll");
+}
+
+TEST(InputQueue, NeverDropsTheReleaseOfWhatItsInputHolds) {
+  const struct {
+    proto::Message press;
+    proto::Message release;
+  } kCases[] = {
+      {down(kA, proto::Modifiers::kShift), up(kA)},
+      {down(kShift), up(kShift)},
+      {PointerButton{Button::Right, true}, PointerButton{Button::Right, false}},
+      {pen(PenPhase::Began), pen(PenPhase::Ended)},
+      {pen(PenPhase::Began), PointerButton{Button::Left, false}},
+      {PointerButton{Button::Left, true}, pen(PenPhase::Ended)},
+  };
+  for (const auto& [press, release] : kCases) {
+    SCOPED_TRACE(describe(press));
+    InputQueue queue(kSmall);
+    // Whether its press still waits or has been taken.
+    queue.push(inject(press), kStart);
+    fill(queue);
+    queue.push(inject(release), kStart);
+    EXPECT_EQ(drain_input(queue),
+              (std::vector<proto::Message>{press, Scroll{}, Scroll{}, release}));
+
+    queue.push(inject(press), kStart);
+    ASSERT_TRUE(queue.take(Instant{}));
+    fill(queue);
+    push_all(queue, {release, release, press});
+    EXPECT_EQ(drain_input(queue),
+              (std::vector<proto::Message>{Scroll{}, Scroll{}, Scroll{}, release}));
+  }
+}
+
+TEST(InputQueue, TextInFrontOfAReleaseHoldsItUpButDoesNotDropIt) {
+  InputQueue queue(kSmall);
+  push_all(queue, {down(kA), Text{"01234"}, Text{"56789"}, Text{"0"}, up(kA), Text{"0"}});
+  EXPECT_EQ(drain(queue), "Key Text Text Key");
+}
+
+TEST(InputQueue, StaysBoundedAgainstReleasesOfWhatNothingHolds) {
+  InputQueue queue(kSmall);
+  // A press that was dropped holds nothing, nor one released since, nor one let go by the host.
+  push_all(queue, {down(kA), up(kA), down(kB)});
+  queue.push(ReleaseAll{}, kStart);
+  EXPECT_EQ(drain(queue), "ReleaseAll");
+  fill(queue);
+  push_all(queue, {PointerButton{Button::Middle, true}, up(kA), up(kB),
+                   PointerButton{Button::Middle, false}, pen(PenPhase::Ended)});
+  EXPECT_EQ(drain(queue), "Scroll Scroll Scroll");
+}
+
+TEST(InputQueue, HoldsAtMostItsLimitAndOneReleaseForEachKeyAndButton) {
+  InputQueue queue;
+  // Its worst: every key and button held, the queue full, then every release, twice.
+  constexpr std::uint16_t kUsages = 0x400;  // Well beyond the key table.
+  for (std::uint16_t usage = 0; usage < kUsages; ++usage) {
+    queue.push(inject(down(usage)), kStart);
+    (void)queue.take(Instant{});
+  }
+  for (const Button button : {Button::Left, Button::Right, Button::Middle}) {
+    queue.push(inject(PointerButton{button, true}), kStart);
+    (void)queue.take(Instant{});
+  }
+  for (int i = 0; i < 1000; ++i) queue.push(inject(Scroll{}), kStart);
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint16_t usage = 0; usage < kUsages; ++usage) {
+      queue.push(inject(up(usage)), kStart);
+    }
+    for (const Button button : {Button::Left, Button::Right, Button::Middle}) {
+      queue.push(inject(PointerButton{button, false}), kStart);
+    }
+    queue.push(inject(pen(PenPhase::Ended)), kStart);
+  }
+  EXPECT_EQ(drain_input(queue).size(), 388);
+}
+
+TEST(InputQueue, SilenceThrowsAwayWhatCameBeforeItButNotWhatCameSince) {
+  InputQueue queue(kSmall);
+  queue.push(inject(down(kA)), kStart);
+  queue.push(Heartbeat{}, kStart + 1s);  // While input waits, it is not queued, but still heard.
+  EXPECT_EQ(queue.heard_at(), kStart + 1s);
+  fill(queue, kStart + 2s);
+  queue.push(inject(Scroll{}), kStart + 3s);  // Dropped, but still word from the viewer.
+  EXPECT_EQ(queue.heard_at(), kStart + 3s);
+
+  queue.push(inject(up(kA)), kStart + 4s);
+  queue.throw_away_until(kStart + 3s);
+  EXPECT_EQ(drain(queue), "Key");
+
+  // Once all is thrown away, so is what it held: a later release of it may be dropped.
+  push_all(queue, {down(kA), Scroll{}}, kStart + 5s);
+  queue.throw_away_until(kStart + 5s);
+  fill(queue, kStart + 5s);
+  queue.push(inject(up(kA)), kStart + 6s);
+  EXPECT_EQ(drain(queue), "Scroll Scroll Scroll");
+}
+
 TEST(InputQueue, WakesTheThreadThatWaits) {
   InputQueue queue;
-  std::jthread pusher([&] { queue.push(inject(proto::Key{})); });
+  std::jthread pusher([&] { queue.push(inject(proto::Key{}), kStart); });
   const auto request = queue.take(std::nullopt);
   ASSERT_TRUE(request);
   EXPECT_TRUE(std::holds_alternative<Inject>(*request));

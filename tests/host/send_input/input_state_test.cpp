@@ -44,7 +44,9 @@ proto::Message pen(float x, PenPhase phase) { return proto::Pen{{.x = x, .phase 
 
 class InputStateTest : public testing::Test {
  protected:
+  // Taken as soon as it came.
   std::string send(proto::Message message, Duration at = 0s) {
+    state_.heard(kStart + at);
     return spell(state_.translate_input({std::move(message), command_is_win_}, kStart + at));
   }
   std::string at(Duration time) { return spell(state_.serve_deadlines(kStart + time)); }
@@ -183,6 +185,10 @@ TEST_F(InputStateTest, ViewerThatFallsSilentForThreeSecondsLetsGoOfEverything) {
   send(PointerButton{Button::Left, true}, 1s);
   state_.heard(kStart + 2s);
   EXPECT_EQ(at(2s), "+1E");
+  // Input that came by then but is taken later is no newer word from the viewer.
+  (void)state_.translate_input({PointerMove{}, true}, kStart + 3s);
+  EXPECT_FALSE(state_.silent(kStart + 4999ms));
+  EXPECT_TRUE(state_.silent(kStart + 5s));
   EXPECT_EQ(state_.next_deadline(), kStart + 2040ms);
   EXPECT_EQ(at(4990ms), "+1E");
   EXPECT_EQ(state_.next_deadline(), kStart + 5s);

@@ -99,6 +99,22 @@ TEST_F(InputThreadTest, HeldKeyIsRepeatedByTheServerAlone) {
   EXPECT_TRUE(test::wait_until([&] { return recorder_.events().back() == "key up a"; }));
 }
 
+TEST_F(InputThreadTest, ViewerThatFallsSilentLosesTheInputThatWaitsWithWhatItHolds) {
+  // Each text of characters new to the layout takes a while to type.
+  constexpr int kTexts = 256;
+  constexpr int kCharacters = 20;
+  send({down(kA)});
+  for (int i = 0; i < kTexts; ++i) {
+    std::u32string text;
+    for (int c = 0; c < kCharacters; ++c)
+      text += static_cast<char32_t>(U'一' + i * kCharacters + c);
+    send({Text{to_utf8(text)}});
+  }
+  // And then the viewer says nothing.
+  ASSERT_TRUE(test::wait_until([&] { return !recorder_.anything_held(); }));
+  EXPECT_LT(to_utf32(recorder_.text()).size(), kTexts * kCharacters / 2);
+}
+
 TEST_F(InputThreadTest, NothingStaysDownAfterAReleaseOrTheEnd) {
   const std::vector<proto::Message> hold = {PointerButton{Button::Left, true}, down(kControl),
                                             down(kA)};

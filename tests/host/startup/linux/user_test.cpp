@@ -195,6 +195,39 @@ TEST(LinuxHostUser, QuitsInTimeWhileAViewerFloodsItWithText) {
   EXPECT_TRUE(pc.logs("input comes faster than the PC takes it, dropping some"));
 }
 
+TEST(LinuxHostUser, LetsGoOfAKeyOrAButtonAtOnceAfterABurstOfMoves) {
+  // As a page sends them after a stall of a second or two, on a fast mouse.
+  constexpr int kBurst = 300;
+  constexpr auto kPrompt = 1s;
+  HostPc pc;
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+  const test::InputRecorder input(pc.display());
+  const auto seen = [&](std::string_view event) {
+    return std::ranges::any_of(input.events(),
+                               [&](const std::string& each) { return each.starts_with(event); });
+  };
+  const auto send_around = [&](const proto::Message& press, const proto::Message& release) {
+    viewer.send(press);
+    for (int i = 0; i < kBurst; ++i) viewer.send(proto::PointerMove{0.5F, float(i) / kBurst});
+    viewer.send(release);
+  };
+
+  constexpr std::uint16_t kA = 0x04;
+  send_around(proto::Key{kA, true}, proto::Key{kA, false});
+  EXPECT_TRUE(test::wait_until([&] { return seen("key up a"); }, kPrompt));
+
+  send_around(proto::PointerButton{proto::Button::Left, true},
+              proto::PointerButton{proto::Button::Left, false});
+  EXPECT_TRUE(test::wait_until([&] { return seen("button up 1"); }, kPrompt));
+  viewer.send(proto::PointerMove{0.1F, 0.1F});
+  ASSERT_TRUE(test::wait_until([&] {
+    return input.pointer() == test::InputRecorder::Point{128, 80};
+  }));
+  EXPECT_FALSE(input.anything_held());
+}
+
 TEST(LinuxHostUser, KeepsWhatWasCopiedAfterTheLink) {
   HostPc pc;
   pc.start();
