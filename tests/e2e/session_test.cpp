@@ -154,10 +154,12 @@ TEST_F(Session, ThePictureAndThePointerFollowAChangeOfResolution) {
 }
 
 TEST_F(Session, AKilledViewerLeavesNothingHeldWithinSecondsAndCanComeBack) {
+  const InputRecorder input(host.display());
   user.move_to(picture.area.middle());
   user.hold(Button::Left);
-  hold_a_key();
-  const InputRecorder input(host.display());
+  user.hold("F9");
+  // The button alone would count as held: the key must have arrived too before the viewer dies.
+  ASSERT_TRUE(wait_until([&] { return std::ranges::count(input.events(), "key down F9") > 0; }));
   viewer.process().send_signal(SIGKILL);
   EXPECT_TRUE(wait_until([&] { return !input.anything_held(); }, kReleaseLimit));
 
