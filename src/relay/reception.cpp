@@ -41,7 +41,8 @@ Result<std::unique_ptr<Reception>> Reception::open(Options options) {
 Reception::Reception(Options options)
     : options_(std::move(options)),
       acceptor_(current_io_context()),
-      seats_(options_.limits.clients, options_.limits.clients_per_address) {
+      seats_(options_.limits.clients, options_.limits.clients_per_address),
+      arrivals_(options_.limits.arrivals_burst, options_.limits.arrivals_per_second) {
   const tcp::endpoint endpoint(to_asio(options_.address.ip), options_.address.port);
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(tcp::acceptor::reuse_address(true));
@@ -76,8 +77,10 @@ void Reception::take(TcpSocket socket, const IpAddress& from) {
   const IpAddress source = source_of(from);
   auto seat = seats_.take(source);
   if (!seat) return warn_rarely(seat.error().text);
+  const Instant now = Clock::now();
+  if (!arrivals_.admit(source, now)) return warn_rarely("one address comes too often");
   const std::uint64_t number = ++last_handshake_;
-  const Instant deadline = Clock::now() + options_.limits.handshake_timeout;
+  const Instant deadline = now + options_.limits.handshake_timeout;
   handshakes_.emplace(number, spawn(serve(std::move(socket), *std::move(seat), deadline, number)));
 }
 

@@ -6,6 +6,7 @@
 #include "base/channel.h"
 #include "base/runtime.h"
 #include "p2p/relay/tls_stream.h"
+#include "relay/arrival_gate.h"
 #include "relay/limits.h"
 #include "relay/seats.h"
 
@@ -53,6 +54,7 @@ class Reception {
   Options options_;
   boost::asio::ip::tcp::acceptor acceptor_;
   Seats seats_;
+  ArrivalGate arrivals_;
   Instant next_warning_ = Instant::min();
   std::uint64_t last_handshake_ = 0;
   std::map<std::uint64_t, Job> handshakes_;

@@ -163,6 +163,19 @@ TEST(RelayServer, TurnsClientsAwayAtEitherLimitUntilOneLeaves) {
   }
 }
 
+TEST(RelayServer, TurnsAwayAnAddressThatComesTooOftenButNoOtherAddress) {
+  Limits limits = kNoTimeouts;
+  limits.arrivals_burst = 3;
+  limits.arrivals_per_second = 1e-3;
+  const TestRelay relay({.limits = limits});
+  const IpAddress hasty = IpAddress::v4({127, 0, 0, 2});
+  for (int n = 0; n < 3; ++n) Stranger(relay, hasty).upgrade();
+
+  Stranger turned_away(relay, hasty);
+  EXPECT_TRUE(turned_away.is_hung_up_on());
+  Stranger(relay, IpAddress::v4({127, 0, 0, 3})).log_in(new_secret_key());
+}
+
 TEST(RelayServer, AHandshakeThatTakesLongDelaysNoPackets) {
   HandshakeHold handshakes;
   const TestRelay relay({.limits = kNoTimeouts, .adjust_credentials = [&](const auto& credentials) {

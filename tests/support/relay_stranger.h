@@ -2,6 +2,7 @@
 
 #include <boost/asio/write.hpp>
 
+#include "base/asio_address.h"
 #include "base/race.h"
 #include "base/runtime.h"
 #include "p2p/relay/web_socket.h"
@@ -13,8 +14,18 @@ namespace velmorak::test {
 // A client that says whatever the test likes, step by step.
 class Stranger {
  public:
-  explicit Stranger(const TestRelay& relay) : relay_(relay) {
-    tcp_.emplace(wait(p2p::relay::connect_tcp({relay.address().ip}, relay.address().port)).value());
+  // From `from` when given: on loopback, any address of 127.0.0.0/8.
+  explicit Stranger(const TestRelay& relay, std::optional<IpAddress> from = {}) : relay_(relay) {
+    const SocketAddress to = relay.address();
+    if (from) {
+      tcp_.emplace(runtime_.call([&] {
+        p2p::relay::TcpSocket socket(current_io_context(), {to_asio(*from), 0});
+        socket.connect({to_asio(to.ip), to.port});
+        return socket;
+      }));
+    } else {
+      tcp_.emplace(wait(p2p::relay::connect_tcp({to.ip}, to.port)).value());
+    }
     tcp_->non_blocking(true);
   }
 
