@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -192,6 +193,25 @@ TEST(RelayServer, AHandshakeThatTakesLongDelaysNoPackets) {
   ASSERT_TRUE(test::wait_until([&] { return handshakes.holds_one(); }));
   sender.send(receiver.id(), "past the handshake");
   EXPECT_EQ(receiver.next_packet().packet, "past the handshake");
+}
+
+TEST(RelayServer, NamesNoLibraryToAnyone) {
+  const TestRelay relay({.limits = kNoTimeouts});
+  const std::pair<const char*, std::string_view> requests[] = {
+      {"a plain GET", "GET / HTTP/1.1\r\nHost: relay\r\n\r\n"},
+      {"an old GET", "GET / HTTP/1.0\r\n\r\n"},
+      {"an upgrade",
+       "GET / HTTP/1.1\r\nHost: relay\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"},
+  };
+  for (const auto& [what, request] : requests) {
+    Stranger stranger(relay);
+    std::string answer = stranger.ask_over_tls(request);
+    std::ranges::transform(answer, answer.begin(), [](char c) { return std::tolower(c); });
+    EXPECT_THAT(answer, testing::StartsWith("http/1.")) << what;
+    EXPECT_THAT(answer, testing::Not(testing::HasSubstr("beast"))) << what;
+    EXPECT_THAT(answer, testing::Not(testing::HasSubstr("boost"))) << what;
+  }
 }
 
 TEST(RelayServer, NewestConnectionOfAnIdGetsItsPacketsUntilItEnds) {

@@ -75,6 +75,12 @@ Task<Result<WebSocket>> WebSocket::accept(TlsStream secured) {
   const auto binding = secured.binding();
   if (!binding) co_return std::unexpected(binding.error());
   WebSocket self(std::move(secured), *binding);
+  // Beast names itself and its version in a Server field that is missing, also to a stranger's
+  // plain GET, so the field is there with nothing in it.
+  self.state_->stream.set_option(
+      beast::websocket::stream_base::decorator([](beast::websocket::response_type& response) {
+        response.set(beast::http::field::server, "");
+      }));
 
   const Completion upgrade(self.state_);
   self.state_->stream.async_accept(upgrade.handler());
