@@ -1,14 +1,20 @@
 // Measures velmorak-relay, as a process of its own, with real clients on loopback.
 
 #include <benchmark/benchmark.h>
+#include <gnutls/gnutls.h>
 #include <sys/resource.h>
+
+#include <boost/asio/write.hpp>
 
 #include <algorithm>
 #include <fstream>
 #include <list>
 
+#include "base/asio_address.h"
 #include "base/log.h"
+#include "p2p/relay/completion.h"
 #include "p2p/relay/frame.h"
+#include "p2p/relay/tcp.h"
 #include "support/child_process.h"
 #include "support/paths.h"
 #include "support/relay_user.h"
@@ -184,6 +190,158 @@ void id_check(benchmark::State& state) {
   }
 }
 BENCHMARK(id_check)->Unit(benchmark::kMicrosecond);
+
+// The first flight of a TLS 1.3 client, as a stranger would record it once and replay it: each copy
+// makes the relay do a key exchange and sign.
+Bytes record_client_hello() {
+  gnutls_certificate_credentials_t credentials = nullptr;
+  gnutls_session_t session = nullptr;
+  gnutls_certificate_allocate_credentials(&credentials);
+  gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NONBLOCK);
+  gnutls_priority_set_direct(session, "NORMAL:-VERS-ALL:+VERS-TLS1.3", nullptr);
+  gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
+  Bytes hello;
+  gnutls_transport_set_ptr(session, &hello);
+  gnutls_transport_set_push_function(session, [](void* out, const void* data, std::size_t size) {
+    append(*static_cast<Bytes*>(out), {static_cast<const std::uint8_t*>(data), size});
+    return static_cast<ssize_t>(size);
+  });
+  gnutls_transport_set_pull_function(session, [](void*, void*, std::size_t) -> ssize_t {
+    errno = EAGAIN;
+    return -1;
+  });
+  gnutls_handshake(session);
+  gnutls_deinit(session);
+  gnutls_certificate_free_credentials(credentials);
+  return hello;
+}
+
+// Replays a ClientHello over fresh connections from 127.0.0.2 onwards, keeping as many of them
+// under way from each address as the relay would allow by default. Each waits for the first bytes
+// of the answer, or for the relay to hang up, and then resets.
+class HandshakeFlood {
+ public:
+  static constexpr int kPerAddress = 256;
+
+  explicit HandshakeFlood(int addresses) : hello_(record_client_hello()) {
+    for (int n = 0; n < addresses * kPerAddress; ++n) {
+      jobs_.push_back(runtime_.spawn(
+          hammer(IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n % addresses)}))));
+    }
+  }
+
+  ~HandshakeFlood() {
+    runtime_.call([this] { jobs_.clear(); });
+  }
+
+  std::size_t connections() const { return connections_; }
+  std::size_t answered() const { return answered_; }
+
+ private:
+  Task<> hammer(IpAddress from) {
+    namespace asio = boost::asio;
+    const asio::ip::tcp::endpoint relay(asio::ip::address_v4::loopback(), 4443);
+    for (;;) {
+      p2p::relay::TcpSocket socket(current_io_context());
+      boost::system::error_code error;
+      socket.open(relay.protocol(), error);
+      if (!error) socket.bind({to_asio(from), 0}, error);
+      if (!error) socket.set_option(asio::socket_base::linger(true, 0), error);
+      if (error) co_return;
+      const p2p::relay::Completion connected(nullptr);
+      socket.async_connect(relay, connected.handler());
+      if (!co_await connected.wait()) continue;
+      const p2p::relay::Completion sent(nullptr);
+      asio::async_write(socket, asio::buffer(hello_), sent.handler());
+      if (!co_await sent.wait()) continue;
+      ++connections_;
+      const p2p::relay::Completion answer(nullptr);
+      socket.async_read_some(asio::buffer(answer_), answer.handler());
+      if (co_await answer.wait()) ++answered_;
+    }
+  }
+
+  const Bytes hello_;
+  std::array<std::uint8_t, 512> answer_{};
+  std::atomic<std::size_t> connections_ = 0;
+  std::atomic<std::size_t> answered_ = 0;
+  Runtime runtime_{"flood"};
+  std::vector<Job> jobs_;
+};
+
+template <class T>
+T percentile(std::vector<T> values, int percent) {
+  std::ranges::sort(values);
+  return values[(values.size() - 1) * percent / 100];
+}
+
+// From creating a client to its welcome, across any attempts that fail.
+Seconds time_to_log_in(const RelayProcess& relay) {
+  auto [sender, statuses] = channel<bool>();
+  const RelayClient::Callbacks callbacks{
+      .on_status = [sender](bool connected) { sender.try_send(connected); }};
+  const RelayClient::Options options = relay.new_client();
+  Runtime runtime;
+  std::optional<RelayClient> client;
+  const Instant asked = Clock::now();
+  runtime.call([&] { client.emplace(options, callbacks); });
+  while (!statuses.receive_blocking().value()) continue;
+  const Seconds took = Clock::now() - asked;
+  runtime.call([&] { client.reset(); });
+  return took;
+}
+
+// Goal: under a flood of handshakes from one address or from 30, an honest pair logs in within
+// 0.5 s and its round trip stays under 2 ms. The argument is the number of flooding addresses.
+void handshake_flood(benchmark::State& state) {
+  constexpr int kLogins = 10;
+  constexpr int kRoundTrips = 400;
+  constexpr auto kPause = 5ms;
+  const RelayProcess relay;
+  const RelayClient::Options echo = relay.new_client();
+  const Bytes packet(kPacketSize);
+  auto [arrival, arrivals] = channel<Instant>();
+  Clients echoing;
+  Clients asking;
+  RelayClient* echoer = nullptr;
+  echoer = &echoing.add(echo, {.on_packet = [&](const proto::EndpointId& sender, ByteView bytes) {
+                          echoer->send(sender, bytes);
+                        }});
+  RelayClient& asker = asking.add(
+      relay.new_client(), {.on_packet = [arrival](auto&&...) { arrival.try_send(Clock::now()); }});
+
+  const HandshakeFlood flood(static_cast<int>(state.range()));
+  std::this_thread::sleep_for(1s);
+  const Seconds busy_before = relay.processor_time();
+  const std::size_t connections_before = flood.connections();
+  const std::size_t answered_before = flood.answered();
+  const Instant start = Clock::now();
+  std::vector<double> logins;
+  std::vector<double> round_trips;
+  for (auto _ : state) {
+    for (int n = 0; n < kLogins; ++n) logins.push_back(time_to_log_in(relay).count());
+    for (int n = 0; n < kRoundTrips; ++n) {
+      std::this_thread::sleep_for(kPause);
+      Instant sent;
+      asking.run([&] {
+        sent = Clock::now();
+        asker.send(echo.secret_key.id(), packet);
+      });
+      round_trips.push_back((arrivals.receive_blocking().value() - sent) / 1.0ms);
+    }
+  }
+  const Seconds elapsed = Clock::now() - start;
+  state.counters["login_median_s"] = percentile(logins, 50);
+  state.counters["login_p95_s"] = percentile(logins, 95);
+  state.counters["round_trip_median_ms"] = percentile(round_trips, 50);
+  state.counters["round_trip_p95_ms"] = percentile(round_trips, 95);
+  state.counters["relay_core_percent"] = 100 * ((relay.processor_time() - busy_before) / elapsed);
+  state.counters["flood_connections_per_s"] =
+      static_cast<double>(flood.connections() - connections_before) / elapsed.count();
+  state.counters["flood_answered_per_s"] =
+      static_cast<double>(flood.answered() - answered_before) / elapsed.count();
+}
+BENCHMARK(handshake_flood)->Arg(0)->Arg(1)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace velmorak::relay

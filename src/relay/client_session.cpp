@@ -14,8 +14,8 @@ struct Admitted {
   proto::EndpointId id;
 };
 
-Task<Result<Admitted>> admit(TcpSocket tcp, const TlsCredentials& credentials) {
-  auto socket = co_await WebSocket::accept(std::move(tcp), credentials);
+Task<Result<Admitted>> admit(TlsStream secured) {
+  auto socket = co_await WebSocket::accept(std::move(secured));
   if (!socket) co_return std::unexpected(socket.error());
 
   const Challenge challenge{.nonce = os::random_bytes<sizeof(Challenge::nonce)>()};
@@ -57,9 +57,9 @@ Task<Error> notice_silence(Duration period, bool& heard) {
 
 }  // namespace
 
-Task<Error> serve_client(TcpSocket tcp, const TlsCredentials& credentials, const Limits& limits,
+Task<Error> serve_client(TlsStream secured, Instant deadline, const Limits& limits,
                          Switchboard& board) {
-  auto admitted = co_await timeout(limits.handshake_timeout, admit(std::move(tcp), credentials));
+  auto admitted = co_await timeout_at(deadline, admit(std::move(secured)));
   if (!admitted) co_return Error{"the handshake took too long"};
   if (!*admitted) co_return admitted->error();
 

@@ -1,113 +1,70 @@
 #include "relay/server.h"
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/v6_only.hpp>
-
-#include "base/asio_address.h"
 #include "base/log.h"
 #include "base/runtime.h"
-#include "p2p/relay/completion.h"
 #include "relay/client_session.h"
+#include "relay/reception.h"
 
 namespace velmorak::relay {
 namespace {
 
-namespace asio = boost::asio;
-using asio::ip::tcp;
-
 constexpr Logger kLog{"velmorak_relay"};
-
-// Out of descriptors or memory, accepting again at once would only spin.
-constexpr auto kPauseAfterFailedAccept = 100ms;
-constexpr auto kWarningInterval = 1min;
-
-// Whoever has one IPv6 address has the whole /64.
-IpAddress source_of(const IpAddress& address) {
-  return address.is_v6() ? address.prefix(64) : address;
-}
 
 }  // namespace
 
+// Forwards on the runtime on which it was started, and receives on one of its own.
 class Server::Listener {
  public:
-  // Throws what Asio throws.
-  explicit Listener(Options options) : options_(std::move(options)) {
-    const tcp::endpoint endpoint(to_asio(options_.address.ip), options_.address.port);
-    acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(tcp::acceptor::reuse_address(true));
-    if (options_.address.ip.is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
-    acceptor_.bind(endpoint);
-    acceptor_.listen();
-    options_.address = from_asio(acceptor_.local_endpoint());
-    accepting_ = spawn(accept_clients());
+  explicit Listener(Limits limits) : limits_(limits) {}
+
+  ~Listener() {
+    handshakes_.call([this] { reception_.reset(); });
   }
 
-  const SocketAddress& address() const { return options_.address; }
+  Result<> open(SocketAddress address, p2p::relay::TlsCredentials credentials) {
+    auto [sender, receiver] = channel<Reception::Secured>();
+    Reception::Options options{std::move(address), std::move(credentials), limits_,
+                               current_io_context(), std::move(sender)};
+    auto opened = handshakes_.call([&] { return Reception::open(std::move(options)); });
+    if (!opened) return std::unexpected(opened.error());
+    reception_ = *std::move(opened);
+    address_ = reception_->address();
+    taking_ = spawn(take_secured(std::move(receiver)));
+    return {};
+  }
+
+  const SocketAddress& address() const { return address_; }
 
  private:
-  struct Arrival {
-    tcp::socket socket{current_io_context()};
-    tcp::endpoint from;
-  };
-
-  Task<> accept_clients() {
-    for (;;) {
-      const auto arrival = std::make_shared<Arrival>();
-      const p2p::relay::Completion accept(arrival);
-      acceptor_.async_accept(arrival->socket, arrival->from, accept.handler());
-      const Result<> accepted = co_await accept.wait();
-      if (accepted) {
-        take(std::move(arrival->socket), from_asio(arrival->from.address()).unmapped());
-      } else {
-        warn_rarely(accepted.error().text);
-        co_await sleep_for(kPauseAfterFailedAccept);
-      }
+  Task<> take_secured(Receiver<Reception::Secured> secured) {
+    while (auto arrival = co_await secured.receive()) {
+      const std::uint64_t number = ++last_client_;
+      clients_.emplace(number, spawn(serve(*std::move(arrival), number)));
     }
   }
 
-  void take(tcp::socket socket, const IpAddress& from) {
-    const IpAddress source = source_of(from);
-    if (clients_.size() >= options_.limits.clients) return warn_rarely("the relay is full");
-    if (per_source_[source] >= options_.limits.clients_per_address) {
-      return warn_rarely("too many come from one address");
-    }
-    ++per_source_[source];
-    const std::uint64_t number = ++last_client_;
-    clients_.emplace(number, spawn(serve(std::move(socket), source, number)));
-  }
-
-  Task<> serve(tcp::socket socket, IpAddress source, std::uint64_t number) {
+  Task<> serve(Reception::Secured secured, std::uint64_t number) {
     const Error reason =
-        co_await serve_client(std::move(socket), options_.credentials, options_.limits, board_);
-    kLog.debug("connection ended: {}", reason, field("from", source));
-    if (--per_source_[source] == 0) per_source_.erase(source);
+        co_await serve_client(std::move(secured.stream), secured.deadline, limits_, board_);
+    kLog.debug("connection ended: {}", reason, field("from", secured.seat.source()));
     clients_.erase(number);
   }
 
-  // Strangers decide how often this happens.
-  void warn_rarely(std::string_view reason) {
-    if (Clock::now() < next_warning_) return;
-    next_warning_ = Clock::now() + kWarningInterval;
-    kLog.warn("turning clients away: {}", reason);
-  }
-
-  Options options_;
-  tcp::acceptor acceptor_{current_io_context()};
+  const Limits limits_;
+  SocketAddress address_;
   Switchboard board_;
-  Instant next_warning_ = Instant::min();
-  std::map<IpAddress, std::size_t> per_source_;
   std::uint64_t last_client_ = 0;
   std::map<std::uint64_t, Job> clients_;
-  Job accepting_;
+  Job taking_;
+  Runtime handshakes_{"handshakes"};
+  // Belongs to the thread of `handshakes_`.
+  std::unique_ptr<Reception> reception_;
 };
 
 Result<Server> Server::start(Options options) {
-  const SocketAddress address = options.address;
-  try {
-    return Server(std::make_unique<Listener>(std::move(options)));
-  } catch (const boost::system::system_error& error) {
-    return fail("cannot listen on {}: {}", address, error.code().message());
-  }
+  auto listener = std::make_unique<Listener>(options.limits);
+  RETURN_IF_ERROR(listener->open(options.address, std::move(options.credentials)));
+  return Server(std::move(listener));
 }
 
 Server::Server(std::unique_ptr<Listener> listener) : listener_(std::move(listener)) {}

@@ -8,8 +8,9 @@
 
 namespace velmorak::relay {
 
-// A running relay. It belongs to the thread of the Runtime on which it was started; destroying it
-// closes the port and every connection.
+// A running relay. It belongs to the thread of the Runtime on which it was started, where it
+// forwards, and runs the TLS handshakes on a thread of its own. Destroying it closes the port and
+// every connection.
 class Server {
  public:
   struct Options {

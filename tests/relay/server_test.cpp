@@ -1,4 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 #include "base/race.h"
 #include "p2p/relay/web_socket.h"
@@ -18,6 +23,56 @@ using test::TestRelay;
 
 // Long enough that only the relay's judgement, and not its clock, can end a connection.
 constexpr Limits kNoTimeouts{.handshake_timeout = 1h, .idle_timeout = 1h};
+
+// Makes the relay's TLS handshakes wait while it is held, on whichever thread runs them: GnuTLS
+// asks it for the status of the relay's certificate in each.
+class HandshakeHold {
+ public:
+  class [[nodiscard]] Held {
+   public:
+    explicit Held(HandshakeHold& hold) : hold_(hold) { hold_.set(true); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { hold_.set(false); }
+
+   private:
+    HandshakeHold& hold_;
+  };
+
+  void install(const TlsCredentials& credentials) {
+    gnutls_certificate_set_ocsp_status_request_function(credentials.get(), answer, this);
+  }
+
+  Held hold() { return Held(*this); }
+
+  bool holds_one() {
+    const std::scoped_lock lock(mutex_);
+    return waiting_ > 0;
+  }
+
+ private:
+  static int answer(gnutls_session_t /*session*/, void* self, gnutls_datum_t* /*response*/) {
+    auto& hold = *static_cast<HandshakeHold*>(self);
+    std::unique_lock lock(hold.mutex_);
+    ++hold.waiting_;
+    hold.released_.wait(lock, [&] { return !hold.held_; });
+    --hold.waiting_;
+    return GNUTLS_E_NO_CERTIFICATE_STATUS;
+  }
+
+  void set(bool held) {
+    {
+      const std::scoped_lock lock(mutex_);
+      held_ = held;
+    }
+    released_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
+  int waiting_ = 0;
+};
 
 TEST(RelayServer, BadInputCostsOnlyTheConnectionThatSentIt) {
   const TestRelay relay({.limits = kNoTimeouts});
@@ -85,6 +140,12 @@ TEST(RelayServer, HangsUpOnStalledHandshakesAndSilentClients) {
   stalled.send_without_tls("\x16\x03");
   EXPECT_TRUE(stalled.is_hung_up_on());
 
+  // The limit goes on after the TLS handshake, with the login still to come.
+  const TestRelay patient({.limits = {.handshake_timeout = 1s, .idle_timeout = 1h}});
+  Stranger unknown(patient);
+  unknown.upgrade();
+  EXPECT_TRUE(unknown.is_hung_up_on());
+
   const TestRelay relay({.limits = {.handshake_timeout = 1h, .idle_timeout = 100ms}});
   Stranger silent(relay);
   silent.log_in(new_secret_key());
@@ -96,13 +157,65 @@ TEST(RelayServer, TurnsClientsAwayAtEitherLimitUntilOneLeaves) {
     Limits limits = kNoTimeouts;
     limits.*limit = 2;
     const TestRelay relay({.limits = limits});
+    // One still in its handshake, and one that is past it.
     const Stranger first(relay);
     std::optional<Stranger> second(relay);
+    second->log_in(new_secret_key());
 
     RelayUser third(relay);
     EXPECT_FALSE(third.next_status());
     second.reset();
     while (!third.next_status()) continue;
+  }
+}
+
+TEST(RelayServer, TurnsAwayAnAddressThatComesTooOftenButNoOtherAddress) {
+  Limits limits = kNoTimeouts;
+  limits.arrivals_burst = 3;
+  limits.arrivals_per_second = 1e-3;
+  const TestRelay relay({.limits = limits});
+  const IpAddress hasty = IpAddress::v4({127, 0, 0, 2});
+  for (int n = 0; n < 3; ++n) Stranger(relay, hasty).upgrade();
+
+  Stranger turned_away(relay, hasty);
+  EXPECT_TRUE(turned_away.is_hung_up_on());
+  Stranger(relay, IpAddress::v4({127, 0, 0, 3})).log_in(new_secret_key());
+}
+
+TEST(RelayServer, AHandshakeThatTakesLongDelaysNoPackets) {
+  HandshakeHold handshakes;
+  const TestRelay relay({.limits = kNoTimeouts, .adjust_credentials = [&](const auto& credentials) {
+                           handshakes.install(credentials);
+                         }});
+  RelayUser sender(relay);
+  RelayUser receiver(relay);
+  ASSERT_TRUE(sender.next_status());
+  ASSERT_TRUE(receiver.next_status());
+
+  std::future<void> stranger;
+  const auto held = handshakes.hold();
+  stranger = std::async(std::launch::async, [&] { Stranger(relay).upgrade(); });
+  ASSERT_TRUE(test::wait_until([&] { return handshakes.holds_one(); }));
+  sender.send(receiver.id(), "past the handshake");
+  EXPECT_EQ(receiver.next_packet().packet, "past the handshake");
+}
+
+TEST(RelayServer, NamesNoLibraryToAnyone) {
+  const TestRelay relay({.limits = kNoTimeouts});
+  const std::pair<const char*, std::string_view> requests[] = {
+      {"a plain GET", "GET / HTTP/1.1\r\nHost: relay\r\n\r\n"},
+      {"an old GET", "GET / HTTP/1.0\r\n\r\n"},
+      {"an upgrade",
+       "GET / HTTP/1.1\r\nHost: relay\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"},
+  };
+  for (const auto& [what, request] : requests) {
+    Stranger stranger(relay);
+    std::string answer = stranger.ask_over_tls(request);
+    std::ranges::transform(answer, answer.begin(), [](char c) { return std::tolower(c); });
+    EXPECT_THAT(answer, testing::StartsWith("http/1.")) << what;
+    EXPECT_THAT(answer, testing::Not(testing::HasSubstr("beast"))) << what;
+    EXPECT_THAT(answer, testing::Not(testing::HasSubstr("boost"))) << what;
   }
 }
 

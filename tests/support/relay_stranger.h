@@ -2,8 +2,10 @@
 
 #include <boost/asio/write.hpp>
 
+#include "base/asio_address.h"
 #include "base/race.h"
 #include "base/runtime.h"
+#include "p2p/relay/gnutls_handles.h"
 #include "p2p/relay/web_socket.h"
 #include "support/test_relay.h"
 #include "support/wait.h"
@@ -13,8 +15,18 @@ namespace velmorak::test {
 // A client that says whatever the test likes, step by step.
 class Stranger {
  public:
-  explicit Stranger(const TestRelay& relay) : relay_(relay) {
-    tcp_.emplace(wait(p2p::relay::connect_tcp({relay.address().ip}, relay.address().port)).value());
+  // From `from` when given: on loopback, any address of 127.0.0.0/8.
+  explicit Stranger(const TestRelay& relay, std::optional<IpAddress> from = {}) : relay_(relay) {
+    const SocketAddress to = relay.address();
+    if (from) {
+      tcp_.emplace(runtime_.call([&] {
+        p2p::relay::TcpSocket socket(current_io_context(), {to_asio(*from), 0});
+        socket.connect({to_asio(to.ip), to.port});
+        return socket;
+      }));
+    } else {
+      tcp_.emplace(wait(p2p::relay::connect_tcp({to.ip}, to.port)).value());
+    }
     tcp_->non_blocking(true);
   }
 
@@ -38,6 +50,36 @@ class Stranger {
   }
 
   const p2p::relay::SessionBinding& binding() const { return socket_->binding(); }
+
+  // Speaks HTTP over TLS with GnuTLS alone, and returns the answer up to the end of its header.
+  std::string ask_over_tls(std::string_view request) {
+    constexpr int kPatienceMs = std::chrono::milliseconds(kPatience).count();
+    const auto credentials = p2p::relay::TlsCredentials::for_client().value();
+    gnutls_session_t raw = nullptr;
+    gnutls_init(&raw, GNUTLS_CLIENT);
+    const p2p::relay::GnutlsHandle<gnutls_session_t, gnutls_deinit> session(raw);
+    gnutls_set_default_priority(raw);
+    gnutls_credentials_set(raw, GNUTLS_CRD_CERTIFICATE, credentials.get());
+    tcp_->non_blocking(false);
+    gnutls_transport_set_int(raw, tcp_->native_handle());
+    gnutls_handshake_set_timeout(raw, kPatienceMs);
+    gnutls_record_set_timeout(raw, kPatienceMs);
+    int status = 0;
+    do {
+      status = gnutls_handshake(raw);
+    } while (status < 0 && gnutls_error_is_fatal(status) == 0);
+    if (status < 0) throw std::runtime_error(gnutls_strerror(status));
+    if (gnutls_record_send(raw, request.data(), request.size()) < 0) return "";
+
+    std::string answer;
+    std::array<char, 1024> chunk;
+    while (!answer.contains("\r\n\r\n")) {
+      const ssize_t read = gnutls_record_recv(raw, chunk.data(), chunk.size());
+      if (read <= 0) break;
+      answer.append(chunk.data(), static_cast<std::size_t>(read));
+    }
+    return answer;
+  }
 
   void log_in(const p2p::SecretKey& key) {
     const p2p::relay::Challenge challenge = upgrade();

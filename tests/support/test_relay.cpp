@@ -20,6 +20,7 @@ void TestRelay::stop() {
 void TestRelay::start() {
   const auto [chain, key] = authority_.issue(options_.certificate);
   const auto credentials = p2p::relay::TlsCredentials::for_server(chain, key).value();
+  if (options_.adjust_credentials) options_.adjust_credentials(credentials);
   auto server = runtime_.call([&] {
     return relay::Server::start(
         {.address = options_.address, .credentials = credentials, .limits = options_.limits});

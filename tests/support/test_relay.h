@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "base/channel.h"
@@ -15,6 +16,8 @@ struct TestRelayOptions {
   // The certificate is also made out to `address`.
   CertificateRequest certificate;
   relay::Limits limits;
+  // Sees the relay's credentials before each start, to change how GnuTLS uses them.
+  std::function<void(const p2p::relay::TlsCredentials&)> adjust_credentials;
 };
 
 // A real relay with an authority of its own, on a thread of the test. It lives in the network

@@ -1,7 +1,11 @@
 #include "p2p/relay/tls_stream.h"
 
+#include <boost/asio/detail/socket_ops.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
+
+#include "p2p/relay/completion.h"
 
 namespace velmorak::p2p::relay {
 namespace {
@@ -24,10 +28,59 @@ struct TlsCategory final : boost::system::error_category {
 
 const TlsCategory kTlsCategory;
 
+// Closing the socket ends an operation that the task gave up on, and the operation then lets go of
+// the stream.
+struct CloseWhenDone {
+  ~CloseWhenDone() { stream.close(); }
+  TlsStream& stream;
+};
+
 }  // namespace
 
 TlsStream::TlsStream(TcpSocket socket, TlsCredentials credentials)
     : socket_(std::move(socket)), credentials_(std::move(credentials)) {}
+
+// GnuTLS finds the stream through its transport pointer.
+TlsStream::TlsStream(TlsStream&& other) noexcept
+    : socket_(std::move(other.socket_)),
+      credentials_(std::move(other.credentials_)),
+      session_(std::move(other.session_)),
+      record_(std::move(other.record_)),
+      socket_error_(other.socket_error_) {
+  if (session_) gnutls_transport_set_ptr(session(), this);
+}
+
+Task<Result<TlsStream>> TlsStream::handshake(Role role, TcpSocket socket,
+                                             TlsCredentials credentials, std::string host) {
+  const auto stream = std::make_shared<TlsStream>(std::move(socket), std::move(credentials));
+  const CloseWhenDone closing{*stream};
+  const Completion shaken(stream);
+  stream->async_handshake(role, host, shaken.handler());
+  const Result<> result = co_await shaken.wait();
+  if (!result) co_return fail("TLS handshake: {}", result.error());
+  co_return std::move(*stream);
+}
+
+Result<> TlsStream::move_to(asio::io_context& io) {
+  error_code error;
+  const auto protocol = socket_.local_endpoint(error).protocol();
+  if (error) return fail("{}", error.message());
+  const TcpSocket::native_handle_type descriptor = socket_.release(error);
+  if (error) return fail("cannot release the socket: {}", error.message());
+  TcpSocket moved(io);
+  moved.assign(protocol, descriptor, error);
+  if (error) {
+    asio::detail::socket_ops::state_type state = 0;
+    error_code ignored;
+    asio::detail::socket_ops::close(descriptor, state, true, ignored);
+    return fail("cannot take over the socket: {}", error.message());
+  }
+  // The descriptor is still non-blocking, but Asio would not know, and wait for it.
+  moved.non_blocking(true, error);
+  socket_ = std::move(moved);
+  if (error) return fail("{}", error.message());
+  return {};
+}
 
 void TlsStream::async_handshake(Role role, std::string_view host, Handler handler) {
   socket_.set_option(asio::ip::tcp::no_delay(true), socket_error_);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/task.h"
 #include "p2p/relay/frame.h"
 #include "p2p/relay/gnutls_handles.h"
 #include "p2p/relay/tcp.h"
@@ -10,7 +11,8 @@
 namespace velmorak::p2p::relay {
 
 // TLS 1.3 by GnuTLS on a TCP socket, as an Asio stream. It does not judge the peer's certificate.
-// One read and one write may be under way at a time, and the stream must outlive them.
+// One read and one write may be under way at a time, and the stream must outlive them. It belongs
+// to the thread that runs its socket's io_context.
 class TlsStream {
  public:
   enum class Role { Client, Server };
@@ -18,11 +20,20 @@ class TlsStream {
   using executor_type = TcpSocket::executor_type;
 
   TlsStream(TcpSocket socket, TlsCredentials credentials);
-  TlsStream(const TlsStream&) = delete;
-  TlsStream& operator=(const TlsStream&) = delete;
+  // Only while nothing is under way.
+  TlsStream(TlsStream&& other) noexcept;
+  TlsStream& operator=(TlsStream&&) = delete;
 
   // A client tells the server which `host` it wants.
   void async_handshake(Role role, std::string_view host, Handler handler);
+  // The same on the current runtime, as a task. Cancelling it closes the socket.
+  static Task<Result<TlsStream>> handshake(Role role, TcpSocket socket, TlsCredentials credentials,
+                                           std::string host);
+
+  // Moves the socket onto the io_context `io`, and with it the stream, which can then be handed to
+  // the thread that runs `io`. Only while nothing is under way; a failure leaves it good for
+  // nothing but destroying.
+  Result<> move_to(boost::asio::io_context& io);
 
   template <class Buffers>
   void async_read_some(const Buffers& buffers, Handler handler) {

@@ -21,9 +21,9 @@ void async_teardown(beast::role_type, TlsStream& stream, Handler&& handler) {
                     beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code()));
 }
 
-struct WebSocket::State : std::enable_shared_from_this<State> {
-  State(TcpSocket socket, TlsCredentials credentials)
-      : stream(std::move(socket), std::move(credentials)) {
+struct WebSocket::State {
+  // Beast's timers take the executor of the stream from the start.
+  explicit State(TlsStream secured) : stream(std::move(secured)) {
     stream.binary(true);
     stream.auto_fragment(false);
     stream.read_message_max(kLargestMessage);
@@ -33,17 +33,6 @@ struct WebSocket::State : std::enable_shared_from_this<State> {
 
   TlsStream& tls() { return stream.next_layer(); }
 
-  Task<Result<>> start_tls(TlsStream::Role role, std::string_view host) {
-    const Completion shaken(shared_from_this());
-    tls().async_handshake(role, host, shaken.handler());
-    const Result<> result = co_await shaken.wait();
-    if (!result) co_return fail("TLS handshake: {}", result.error());
-    const auto exported = tls().binding();
-    if (!exported) co_return std::unexpected(exported.error());
-    binding = *exported;
-    co_return result;
-  }
-
   // Without compression, which would gain nothing on encrypted packets.
   beast::websocket::stream<TlsStream, false> stream;
   SessionBinding binding{};
@@ -51,8 +40,10 @@ struct WebSocket::State : std::enable_shared_from_this<State> {
   Bytes outgoing;
 };
 
-WebSocket::WebSocket(TcpSocket socket, TlsCredentials credentials)
-    : state_(std::make_shared<State>(std::move(socket), std::move(credentials))) {}
+WebSocket::WebSocket(TlsStream secured, SessionBinding binding)
+    : state_(std::make_shared<State>(std::move(secured))) {
+  state_->binding = binding;
+}
 
 WebSocket::~WebSocket() {
   if (state_) state_->tls().close();
@@ -61,12 +52,14 @@ WebSocket::~WebSocket() {
 Task<Result<WebSocket>> WebSocket::connect(TcpSocket socket, Url url, std::string authority_pem) {
   const auto credentials = TlsCredentials::for_client();
   if (!credentials) co_return std::unexpected(credentials.error());
-  WebSocket self(std::move(socket), *credentials);
-  State& state = *self.state_;
   const std::string host(url.bare_host());
-
-  const Result<> secured = co_await state.start_tls(TlsStream::Role::Client, host);
+  auto secured =
+      co_await TlsStream::handshake(TlsStream::Role::Client, std::move(socket), *credentials, host);
   if (!secured) co_return std::unexpected(secured.error());
+  const auto binding = secured->binding();
+  if (!binding) co_return std::unexpected(binding.error());
+  WebSocket self(*std::move(secured), *binding);
+  State& state = *self.state_;
   const CertificateChain chain = peer_chain(state.tls().session());
   const Result<> trusted = co_await verify_server(chain, host, authority_pem);
   if (!trusted) co_return fail("the certificate is refused: {}", trusted.error());
@@ -78,10 +71,16 @@ Task<Result<WebSocket>> WebSocket::connect(TcpSocket socket, Url url, std::strin
   co_return std::move(self);
 }
 
-Task<Result<WebSocket>> WebSocket::accept(TcpSocket socket, TlsCredentials credentials) {
-  WebSocket self(std::move(socket), std::move(credentials));
-  const Result<> secured = co_await self.state_->start_tls(TlsStream::Role::Server, "");
-  if (!secured) co_return std::unexpected(secured.error());
+Task<Result<WebSocket>> WebSocket::accept(TlsStream secured) {
+  const auto binding = secured.binding();
+  if (!binding) co_return std::unexpected(binding.error());
+  WebSocket self(std::move(secured), *binding);
+  // Beast names itself and its version in a Server field that is missing, also to a stranger's
+  // plain GET, so the field is there with nothing in it.
+  self.state_->stream.set_option(
+      beast::websocket::stream_base::decorator([](beast::websocket::response_type& response) {
+        response.set(beast::http::field::server, "");
+      }));
 
   const Completion upgrade(self.state_);
   self.state_->stream.async_accept(upgrade.handler());

@@ -5,7 +5,7 @@
 #include "base/url.h"
 #include "p2p/relay/frame.h"
 #include "p2p/relay/tcp.h"
-#include "p2p/relay/tls_credentials.h"
+#include "p2p/relay/tls_stream.h"
 
 namespace velmorak::p2p::relay {
 
@@ -16,7 +16,8 @@ class WebSocket {
  public:
   // Sends nothing beyond the TLS handshake to a server whose certificate it has not verified.
   static Task<Result<WebSocket>> connect(TcpSocket socket, Url url, std::string authority_pem);
-  static Task<Result<WebSocket>> accept(TcpSocket socket, TlsCredentials credentials);
+  // Over a server's TLS session, on the runtime that its socket belongs to.
+  static Task<Result<WebSocket>> accept(TlsStream secured);
 
   WebSocket(WebSocket&&) = default;
   ~WebSocket();
@@ -40,7 +41,7 @@ class WebSocket {
  private:
   struct State;
 
-  WebSocket(TcpSocket socket, TlsCredentials credentials);
+  WebSocket(TlsStream secured, SessionBinding binding);
 
   // Shared with the operations that are under way.
   std::shared_ptr<State> state_;

@@ -1,0 +1,117 @@
+#include "relay/reception.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+
+#include "base/asio_address.h"
+#include "base/log.h"
+#include "base/race.h"
+#include "p2p/relay/completion.h"
+
+namespace velmorak::relay {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using p2p::relay::TcpSocket;
+using p2p::relay::TlsStream;
+
+constexpr Logger kLog{"velmorak_relay"};
+
+// Out of descriptors or memory, accepting again at once would only spin.
+constexpr auto kPauseAfterFailedAccept = 100ms;
+constexpr auto kWarningInterval = 1min;
+
+// Whoever has one IPv6 address has the whole /64.
+IpAddress source_of(const IpAddress& address) {
+  return address.is_v6() ? address.prefix(64) : address;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Reception>> Reception::open(Options options) {
+  const SocketAddress address = options.address;
+  try {
+    return std::unique_ptr<Reception>(new Reception(std::move(options)));
+  } catch (const boost::system::system_error& error) {
+    return fail("cannot listen on {}: {}", address, error.code().message());
+  }
+}
+
+Reception::Reception(Options options)
+    : options_(std::move(options)),
+      acceptor_(current_io_context()),
+      seats_(options_.limits.clients, options_.limits.clients_per_address),
+      arrivals_(options_.limits.arrivals_burst, options_.limits.arrivals_per_second) {
+  const tcp::endpoint endpoint(to_asio(options_.address.ip), options_.address.port);
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(tcp::acceptor::reuse_address(true));
+  if (options_.address.ip.is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
+  acceptor_.bind(endpoint);
+  acceptor_.listen();
+  options_.address = from_asio(acceptor_.local_endpoint());
+  accepting_ = spawn(accept_clients());
+}
+
+Task<> Reception::accept_clients() {
+  struct Arrival {
+    TcpSocket socket{current_io_context()};
+    tcp::endpoint from;
+  };
+  for (;;) {
+    const auto arrival = std::make_shared<Arrival>();
+    const p2p::relay::Completion accept(arrival);
+    acceptor_.async_accept(arrival->socket, arrival->from, accept.handler());
+    const Result<> accepted = co_await accept.wait();
+    if (accepted) {
+      take(std::move(arrival->socket), from_asio(arrival->from.address()).unmapped());
+    } else {
+      warn_rarely(accepted.error().text);
+      co_await sleep_for(kPauseAfterFailedAccept);
+    }
+  }
+}
+
+// A connection that is turned away costs no more than its acceptance, and is closed at once.
+void Reception::take(TcpSocket socket, const IpAddress& from) {
+  const IpAddress source = source_of(from);
+  auto seat = seats_.take(source);
+  if (!seat) return warn_rarely(seat.error().text);
+  const Instant now = Clock::now();
+  if (!arrivals_.admit(source, now)) return warn_rarely("one address comes too often");
+  const std::uint64_t number = ++last_handshake_;
+  const Instant deadline = now + options_.limits.handshake_timeout;
+  handshakes_.emplace(number, spawn(serve(std::move(socket), *std::move(seat), deadline, number)));
+}
+
+Task<> Reception::serve(TcpSocket socket, Seats::Seat seat, Instant deadline,
+                        std::uint64_t number) {
+  const IpAddress source = seat.source();
+  const Result<> handed = co_await secure(std::move(socket), std::move(seat), deadline);
+  if (!handed) kLog.debug("connection ended: {}", handed.error(), field("from", source));
+  handshakes_.erase(number);
+}
+
+Task<Result<>> Reception::secure(TcpSocket socket, Seats::Seat seat, Instant deadline) {
+  auto secured = co_await timeout_at(
+      deadline,
+      TlsStream::handshake(TlsStream::Role::Server, std::move(socket), options_.credentials, ""));
+  if (!secured) co_return fail("the handshake took too long");
+  if (!*secured) co_return std::unexpected(secured->error());
+  TlsStream& stream = **secured;
+  const Result<> moved = stream.move_to(options_.forwarding);
+  if (!moved) co_return moved;
+  if (!options_.secured.try_send({std::move(stream), std::move(seat), deadline})) {
+    co_return fail("the relay is stopping");
+  }
+  co_return Result<>();
+}
+
+// Strangers decide how often this happens.
+void Reception::warn_rarely(std::string_view reason) {
+  if (Clock::now() < next_warning_) return;
+  next_warning_ = Clock::now() + kWarningInterval;
+  kLog.warn("turning clients away: {}", reason);
+}
+
+}  // namespace velmorak::relay
