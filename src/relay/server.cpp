@@ -57,12 +57,19 @@ class Server::Listener {
       acceptor_.async_accept(arrival->socket, arrival->from, accept.handler());
       const Result<> accepted = co_await accept.wait();
       if (accepted) {
-        take(std::move(arrival->socket), from_asio(arrival->from.address()).unmapped());
+        take_unless_out_of_memory(std::move(arrival->socket),
+                                  from_asio(arrival->from.address()).unmapped());
       } else {
         warn_rarely(accepted.error().text);
         co_await sleep_for(kPauseAfterFailedAccept);
       }
     }
+  }
+
+  void take_unless_out_of_memory(tcp::socket socket, const IpAddress& from) try {
+    take(std::move(socket), from);
+  } catch (const std::bad_alloc&) {
+    warn_rarely("out of memory");
   }
 
   void take(tcp::socket socket, const IpAddress& from) {
@@ -93,7 +100,7 @@ class Server::Listener {
 
   Options options_;
   tcp::acceptor acceptor_{current_io_context()};
-  Switchboard board_;
+  Switchboard board_{options_.limits.queued_bytes};
   Instant next_warning_ = Instant::min();
   std::map<IpAddress, std::size_t> per_source_;
   std::uint64_t last_client_ = 0;

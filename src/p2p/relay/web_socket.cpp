@@ -91,6 +91,12 @@ Task<Result<WebSocket>> WebSocket::accept(TcpSocket socket, TlsCredentials crede
 }
 
 Task<Result<std::vector<Frame>>> WebSocket::read() {
+  const auto message = co_await read_message();
+  if (!message) co_return std::unexpected(message.error());
+  co_return parse_frames(*message);
+}
+
+Task<Result<ByteView>> WebSocket::read_message() {
   beast::flat_buffer& incoming = state_->incoming;
   incoming.clear();
   const Completion arrival(state_);
@@ -98,8 +104,7 @@ Task<Result<std::vector<Frame>>> WebSocket::read() {
   const Result<> arrived = co_await arrival.wait();
   if (!arrived) co_return std::unexpected(arrived.error());
   if (!state_->stream.got_binary()) co_return fail("unexpected text message");
-  co_return parse_frames(
-      {static_cast<const std::uint8_t*>(incoming.data().data()), incoming.size()});
+  co_return ByteView(static_cast<const std::uint8_t*>(incoming.data().data()), incoming.size());
 }
 
 Task<Result<>> WebSocket::write(Bytes message) {
