@@ -97,8 +97,10 @@ Task<Result<std::vector<Frame>>> WebSocket::read() {
 }
 
 Task<Result<ByteView>> WebSocket::read_message() {
+  // Only a busy connection needs a whole message's room, and only while it reads one.
   beast::flat_buffer& incoming = state_->incoming;
   incoming.clear();
+  incoming.shrink_to_fit();
   const Completion arrival(state_);
   state_->stream.async_read(incoming, arrival.handler());
   const Result<> arrived = co_await arrival.wait();
@@ -111,7 +113,9 @@ Task<Result<>> WebSocket::write(Bytes message) {
   state_->outgoing = std::move(message);
   const Completion written(state_);
   state_->stream.async_write(boost::asio::buffer(state_->outgoing), written.handler());
-  co_return co_await written.wait();
+  const Result<> result = co_await written.wait();
+  state_->outgoing = Bytes();
+  co_return result;
 }
 
 const SessionBinding& WebSocket::binding() const { return state_->binding; }
