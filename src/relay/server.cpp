@@ -43,6 +43,7 @@ class Server::Listener {
   }
 
   const SocketAddress& address() const { return options_.address; }
+  std::size_t queued_bytes() const { return board_.queued_bytes(); }
 
  private:
   struct Arrival {
@@ -122,5 +123,6 @@ Server::Server(Server&&) noexcept = default;
 Server::~Server() = default;
 
 SocketAddress Server::address() const { return listener_->address(); }
+std::size_t Server::queued_bytes() const { return listener_->queued_bytes(); }
 
 }  // namespace velmorak::relay
