@@ -37,6 +37,7 @@ Task<Error> read(WebSocket& socket, Switchboard::Line& line, bool& heard) {
       const auto frame = frames.next();
       if (!frame) co_return frame.error();
       if (const Result<> handled = line.handle(*frame); !handled) co_return handled.error();
+      if (std::holds_alternative<Ping>(*frame)) frames.skip_pings();
     } while (!frames.at_end());
   }
 }

@@ -100,6 +100,13 @@ Result<Frame> FrameReader::next() {
   return *frame;
 }
 
+void FrameReader::skip_pings() {
+  constexpr std::array<std::uint8_t, kHeaderSize> kPing = {kType<Ping>, 0, 0};
+  while (rest_.size() >= kHeaderSize && std::ranges::equal(rest_.first(kHeaderSize), kPing)) {
+    rest_ = rest_.subspan(kHeaderSize);
+  }
+}
+
 Result<std::vector<Frame>> parse_frames(ByteView message) {
   std::vector<Frame> frames;
   FrameReader reader(message);

@@ -70,6 +70,8 @@ class FrameReader {
   // Fails for a frame that is not one; a message holds at least one.
   Result<Frame> next();
   [[nodiscard]] bool at_end() const { return rest_.empty(); }
+  // Passes over the Pings that come next, which ask for no more than one Ping does.
+  void skip_pings();
 
  private:
   ByteView rest_;
