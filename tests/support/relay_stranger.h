@@ -2,6 +2,7 @@
 
 #include <boost/asio/write.hpp>
 
+#include "base/asio_address.h"
 #include "base/race.h"
 #include "base/runtime.h"
 #include "p2p/relay/web_socket.h"
@@ -13,8 +14,32 @@ namespace velmorak::test {
 // A client that says whatever the test likes, step by step.
 class Stranger {
  public:
-  explicit Stranger(const TestRelay& relay) : relay_(relay) {
-    tcp_.emplace(wait(p2p::relay::connect_tcp({relay.address().ip}, relay.address().port)).value());
+  // A relay, in-process or not.
+  struct Target {
+    SocketAddress address;
+    std::string url;
+    std::string authority_pem;
+  };
+
+  explicit Stranger(const TestRelay& relay)
+      : Stranger(Target{relay.address(), relay.url().text, relay.authority_pem()}) {}
+
+  explicit Stranger(Target target) : target_(std::move(target)) {
+    tcp_.emplace(wait(p2p::relay::connect_tcp({target_.address.ip}, target_.address.port)).value());
+    tcp_->non_blocking(true);
+  }
+
+  // From one of the machine's own addresses, such as 127.0.0.2.
+  Stranger(Target target, const IpAddress& from) : target_(std::move(target)) {
+    tcp_.emplace(runtime_.call([&] {
+      namespace asio = boost::asio;
+      asio::ip::tcp::socket socket(current_io_context());
+      socket.open(from.is_v6() ? asio::ip::tcp::v6() : asio::ip::tcp::v4());
+      socket.bind({to_asio(from), 0});
+      // On loopback the answer is immediate.
+      socket.connect({to_asio(target_.address.ip), target_.address.port});
+      return socket;
+    }));
     tcp_->non_blocking(true);
   }
 
@@ -30,10 +55,9 @@ class Stranger {
   }
 
   p2p::relay::Challenge upgrade() {
-    const Url url = Url::parse(relay_.url().text).value();
+    const Url url = Url::parse(target_.url).value();
     socket_.emplace(
-        wait(p2p::relay::WebSocket::connect(*std::move(tcp_), url, relay_.authority_pem()))
-            .value());
+        wait(p2p::relay::WebSocket::connect(*std::move(tcp_), url, target_.authority_pem)).value());
     return wait(socket_->expect<p2p::relay::Challenge>()).value();
   }
 
@@ -65,7 +89,7 @@ class Stranger {
     return runtime_.block_on(timeout(kPatience, std::move(task))).value();
   }
 
-  const TestRelay& relay_;
+  const Target target_;
   Runtime runtime_;
   std::optional<p2p::relay::TcpSocket> tcp_;
   std::optional<p2p::relay::WebSocket> socket_;
