@@ -229,7 +229,8 @@ TEST(RelayServer, AnswersAMessageOfThousandsOfPingsWithOnePong) {
 
   int pongs = 0;
   for (bool after = false; !after;) {
-    for (const Frame& frame : client.read().value()) {
+    const std::vector<Frame> frames = client.read().value();
+    for (const Frame& frame : frames) {
       pongs += std::holds_alternative<Pong>(frame);
       after = after || std::holds_alternative<Packet>(frame);
     }

@@ -80,7 +80,9 @@ TEST(FairQueue, PacksAtMostAFullMessageAndAOwedPongFirst) {
   EXPECT_TRUE(std::holds_alternative<Pong>(frames.front()));
   packets += frames.size() - 1;
   while (!queue.empty()) {
-    for (const Frame& frame : parse_frames(queue.pop()).value()) {
+    const Bytes message = queue.pop();
+    const auto more = parse_frames(message).value();
+    for (const Frame& frame : more) {
       EXPECT_TRUE(std::holds_alternative<Packet>(frame));
       ++packets;
     }
