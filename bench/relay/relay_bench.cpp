@@ -233,11 +233,11 @@ struct Strangers {
 };
 
 Task<> flood_and_stay(IpAddress from, const RelayProcess& relay, int messages,
-                      Strangers& strangers) {
+                      std::size_t packet_size, Strangers& strangers) {
   auto client = co_await log_in_from(from, relay);
   if (client) {
     ++strangers.in;
-    const Bytes message = message_of(p2p::relay::Packet{client->id, Bytes(kPacketSize)});
+    const Bytes message = message_of(p2p::relay::Packet{client->id, Bytes(packet_size)});
     for (int m = 0; m < messages; ++m) {
       const Result<> written = co_await client->socket.write(message);
       if (!written) break;
@@ -256,8 +256,10 @@ Task<> flood_forever(const RelayProcess& relay, Bytes message) {
 }
 
 // Goal: under 640 MiB at the peak, under 160 MiB 15 s after they left. 40 addresses of 256
-// clients each, as many as the default limits let in, flood their own ids and never read.
+// clients each, as many as the default limits let in, flood their own ids with packets of the
+// given size and never read.
 void hostile_flood(benchmark::State& state) {
+  const auto packet_size = static_cast<std::size_t>(state.range());
   constexpr int kAddresses = 40;
   constexpr int kPerAddress = 256;
   constexpr int kMessages = 24;
@@ -269,8 +271,9 @@ void hostile_flood(benchmark::State& state) {
   for (int n = 0; n < kAddresses * kPerAddress; ++n) {
     Strangers& strangers = *threads[n % kThreads];
     const auto from = IpAddress::v4({127, 0, 1, static_cast<std::uint8_t>(1 + n / kPerAddress)});
-    strangers.runtime.post(
-        [&, from] { strangers.jobs.spawn(flood_and_stay(from, relay, kMessages, strangers)); });
+    strangers.runtime.post([&, from] {
+      strangers.jobs.spawn(flood_and_stay(from, relay, kMessages, packet_size, strangers));
+    });
   }
   const auto finished = [&] {
     int done = 0;
@@ -305,7 +308,7 @@ void hostile_flood(benchmark::State& state) {
   for (int n = 0; n < 100 && !arrived; ++n) std::this_thread::sleep_for(10ms);
   state.counters["serves_after"] = arrived ? 1 : 0;
 }
-BENCHMARK(hostile_flood)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(hostile_flood)->Arg(kPacketSize)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Goal: at least 90 %. A sends B 500 packets of 1 KB a second, while strangers flood B as fast as
 // they can; what share of A's packets reaches B.
