@@ -135,19 +135,26 @@ TEST_F(RelayProgram, OutlivesClientsWhoFloodTheirOwnIdsAndNeverReadOnASmallServe
 
   const test::Stranger::Target target{
       {IpAddress::v4({127, 0, 0, 1}), 4443}, "https://127.0.0.1:4443/", authority_.pem()};
+  const Bytes payload(p2p::relay::kLargestPacket);
   std::vector<std::unique_ptr<test::Stranger>> flooders;
+  int turned_away = 0;
   for (int n = 0; n < kAddresses * kFloodersPerAddress; ++n) {
     const auto from = IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n % kAddresses)});
-    test::Stranger& flooder =
-        *flooders.emplace_back(std::make_unique<test::Stranger>(target, from));
     const p2p::SecretKey key = test::new_secret_key();
-    flooder.log_in(key);
+    // A relay that is out of memory fails the handshake, or dies.
+    try {
+      flooders.push_back(std::make_unique<test::Stranger>(target, from));
+      flooders.back()->log_in(key);
+    } catch (const std::exception&) {
+      ++turned_away;
+      continue;
+    }
+    const Bytes packet = p2p::relay::encode(p2p::relay::Packet{key.id(), payload});
     Bytes message;
-    const Bytes packet =
-        p2p::relay::encode(p2p::relay::Packet{key.id(), Bytes(p2p::relay::kLargestPacket)});
     while (message.size() + packet.size() <= p2p::relay::kLargestMessage) append(message, packet);
-    for (int m = 0; m < 20; ++m) flooder.send(message);
+    for (int m = 0; m < 20; ++m) flooders.back()->send(message);
   }
+  EXPECT_EQ(turned_away, 0);
 
   test::RelayUser honest({{"https://127.0.0.1:4443/"}, test::new_secret_key(), authority_.pem()});
   ASSERT_TRUE(honest.next_status());
