@@ -270,7 +270,7 @@ void hostile_flood(benchmark::State& state) {
   for (int t = 0; t < kThreads; ++t) threads.push_back(std::make_unique<Strangers>());
   for (int n = 0; n < kAddresses * kPerAddress; ++n) {
     Strangers& strangers = *threads[n % kThreads];
-    const auto from = IpAddress::v4({127, 0, 1, static_cast<std::uint8_t>(1 + n / kPerAddress)});
+    const auto from = IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n / kPerAddress)});
     strangers.runtime.post([&, from] {
       strangers.jobs.spawn(flood_and_stay(from, relay, kMessages, packet_size, strangers));
     });
