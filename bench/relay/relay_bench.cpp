@@ -12,9 +12,11 @@
 
 #include "base/asio_address.h"
 #include "base/log.h"
+#include "base/race.h"
 #include "p2p/relay/completion.h"
 #include "p2p/relay/frame.h"
 #include "p2p/relay/tcp.h"
+#include "p2p/relay/web_socket.h"
 #include "support/child_process.h"
 #include "support/paths.h"
 #include "support/relay_user.h"
@@ -30,14 +32,16 @@ constexpr std::size_t kPacketSize = 1200;
 
 class RelayProcess {
  public:
-  RelayProcess() {
+  // Without arguments, with the default limits.
+  explicit RelayProcess(std::vector<std::string> limits = {"--max-per-address", "10000"}) {
     start_log({});
     const auto [chain, key] = authority_.issue();
     test::set_file_contents(folder_ / "cert", chain);
     test::set_file_contents(folder_ / "key", key);
-    process_.emplace(
-        test::Command{{test::program_path("velmorak-relay"), "--listen", "127.0.0.1:4443", "--cert",
-                       folder_ / "cert", "--key", folder_ / "key", "--max-per-address", "10000"}});
+    test::Command command{{test::program_path("velmorak-relay"), "--listen", "127.0.0.1:4443",
+                           "--cert", folder_ / "cert", "--key", folder_ / "key"}};
+    command.arguments.insert(command.arguments.end(), limits.begin(), limits.end());
+    process_.emplace(std::move(command));
     if (!process_->wait_for_text("listening")) throw std::runtime_error(process_->errors());
   }
 
@@ -342,6 +346,230 @@ void handshake_flood(benchmark::State& state) {
       static_cast<double>(flood.answered() - answered_before) / elapsed.count();
 }
 BENCHMARK(handshake_flood)->Arg(0)->Arg(1)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Strangers, written from docs/relay.md alone, that connect from an address of their choice.
+
+using p2p::relay::WebSocket;
+
+struct LoggedIn {
+  WebSocket socket;
+  proto::EndpointId id;
+};
+
+void open_files_in_full() {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// The connect blocks its runtime, which on loopback is over at once.
+Task<Result<LoggedIn>> log_in_from(IpAddress from, const RelayProcess& relay) {
+  namespace asio = boost::asio;
+  const RelayClient::Options client = relay.new_client();
+  asio::ip::tcp::socket tcp(current_io_context());
+  boost::system::error_code error;
+  tcp.open(asio::ip::tcp::v4(), error);
+  if (!error) tcp.bind({to_asio(from), 0}, error);
+  if (!error) tcp.connect({asio::ip::make_address_v4("127.0.0.1"), 4443}, error);
+  if (error) co_return fail("{}", error.message());
+  auto socket = co_await WebSocket::connect(std::move(tcp), Url::parse(client.url.text).value(),
+                                            client.authority_pem);
+  if (!socket) co_return std::unexpected(socket.error());
+  const auto challenge = co_await socket->expect<p2p::relay::Challenge>();
+  if (!challenge) co_return std::unexpected(challenge.error());
+  const auto login = p2p::relay::Login::sign(client.secret_key, *challenge, socket->binding());
+  if (const Result<> sent = co_await socket->write(encode(login)); !sent) {
+    co_return std::unexpected(sent.error());
+  }
+  const auto welcome = co_await socket->expect<p2p::relay::Welcome>();
+  if (!welcome) co_return std::unexpected(welcome.error());
+  co_return LoggedIn{*std::move(socket), client.secret_key.id()};
+}
+
+// As many frames as a message holds.
+Bytes message_of(const p2p::relay::Frame& frame) {
+  const Bytes one = encode(frame);
+  Bytes message;
+  while (message.size() + one.size() <= p2p::relay::kLargestMessage) append(message, one);
+  return message;
+}
+
+// Strangers on a thread of their own; they keep their connections until they are destroyed.
+struct Strangers {
+  ~Strangers() {
+    runtime.call([this] { leave(); });
+  }
+  void leave() {
+    jobs = {};
+    connections.clear();
+  }
+
+  Runtime runtime{"strangers"};
+  JobSet jobs;
+  std::list<WebSocket> connections;
+  std::atomic<int> done = 0;
+  std::atomic<int> in = 0;
+};
+
+Task<> flood_and_stay(IpAddress from, const RelayProcess& relay, int messages,
+                      std::size_t packet_size, Strangers& strangers) {
+  auto client = co_await log_in_from(from, relay);
+  if (client) {
+    ++strangers.in;
+    const Bytes message = message_of(p2p::relay::Packet{client->id, Bytes(packet_size)});
+    for (int m = 0; m < messages; ++m) {
+      const Result<> written = co_await client->socket.write(message);
+      if (!written) break;
+    }
+    strangers.connections.push_back(std::move(client->socket));
+  }
+  ++strangers.done;
+}
+
+Task<> flood_forever(const RelayProcess& relay, Bytes message) {
+  auto client = co_await log_in_from(IpAddress::v4({127, 0, 0, 1}), relay);
+  while (client) {
+    const Result<> written = co_await client->socket.write(message);
+    if (!written) break;
+  }
+}
+
+// Goal: under 640 MiB at the peak, under 160 MiB 15 s after they left. 40 addresses of 256
+// clients each, as many as the default limits let in, flood their own ids with packets of the
+// given size and never read.
+void hostile_flood(benchmark::State& state) {
+  const auto packet_size = static_cast<std::size_t>(state.range());
+  constexpr int kAddresses = 40;
+  constexpr int kPerAddress = 256;
+  constexpr int kMessages = 24;
+  constexpr int kThreads = 4;
+  open_files_in_full();
+  const RelayProcess relay(std::vector<std::string>{});
+  std::vector<std::unique_ptr<Strangers>> threads;
+  for (int t = 0; t < kThreads; ++t) threads.push_back(std::make_unique<Strangers>());
+  for (int n = 0; n < kAddresses * kPerAddress; ++n) {
+    Strangers& strangers = *threads[n % kThreads];
+    const auto from = IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n / kPerAddress)});
+    strangers.runtime.post([&, from] {
+      strangers.jobs.spawn(flood_and_stay(from, relay, kMessages, packet_size, strangers));
+    });
+  }
+  const auto finished = [&] {
+    int done = 0;
+    for (const auto& strangers : threads) done += strangers->done;
+    return done == kAddresses * kPerAddress;
+  };
+  double peak = 0;
+  for (auto _ : state) {
+    while (!finished()) {
+      peak = std::max(peak, relay.resident_megabytes());
+      std::this_thread::sleep_for(100ms);
+    }
+    for (int n = 0; n < 20; ++n, std::this_thread::sleep_for(100ms)) {
+      peak = std::max(peak, relay.resident_megabytes());
+    }
+  }
+  int in = 0;
+  for (const auto& strangers : threads) in += strangers->in;
+  state.counters["clients_in"] = in;
+  state.counters["peak_MB"] = peak;
+  for (const auto& strangers : threads) strangers->runtime.call([&] { strangers->leave(); });
+  std::this_thread::sleep_for(15s);
+  state.counters["after_15s_MB"] = relay.resident_megabytes();
+  // A relay that died has nothing resident, and a client would wait for it forever.
+  if (relay.resident_megabytes() == 0) return;
+  Clients honest;
+  const RelayClient::Options receiver = relay.new_client();
+  std::atomic<bool> arrived = false;
+  honest.add(receiver, {.on_packet = [&](auto&&...) { arrived = true; }});
+  RelayClient& sender = honest.add(relay.new_client());
+  honest.run([&] { sender.send(receiver.secret_key.id(), Bytes(kPacketSize)); });
+  for (int n = 0; n < 100 && !arrived; ++n) std::this_thread::sleep_for(10ms);
+  state.counters["serves_after"] = arrived ? 1 : 0;
+}
+BENCHMARK(hostile_flood)->Arg(kPacketSize)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Goal: at least 90 %. A sends B 500 packets of 1 KB a second, while strangers flood B as fast as
+// they can; what share of A's packets reaches B.
+void share_under_flood(benchmark::State& state) {
+  constexpr int kFlooders = 4;
+  constexpr auto kSpacing = 2ms;
+  const RelayProcess relay;
+  const RelayClient::Options receiver = relay.new_client();
+  const RelayClient::Options honest = relay.new_client();
+  std::atomic<std::size_t> received = 0;
+  Clients receiving;
+  Clients sending;
+  receiving.add(receiver, {.on_packet = [&](const proto::EndpointId& from, ByteView) {
+                  if (from == honest.secret_key.id()) ++received;
+                }});
+  RelayClient& sender = sending.add(honest);
+
+  Strangers strangers;
+  const Bytes flood = message_of(p2p::relay::Packet{receiver.secret_key.id(), Bytes(kPacketSize)});
+  for (int n = 0; n < kFlooders; ++n) {
+    strangers.runtime.call([&] { strangers.jobs.spawn(flood_forever(relay, flood)); });
+  }
+  std::this_thread::sleep_for(500ms);
+
+  std::size_t sent = 0;
+  const Bytes packet(1000);
+  const Seconds busy_before = relay.processor_time();
+  for (auto _ : state) {
+    for (Instant next = Clock::now(), end = next + 1s; next < end; next += kSpacing) {
+      std::this_thread::sleep_until(next);
+      sending.run([&] { sender.send(receiver.secret_key.id(), packet); });
+      ++sent;
+    }
+  }
+  std::this_thread::sleep_for(200ms);
+  state.counters["delivered_percent"] = 100.0 * static_cast<double>(received) / sent;
+  state.counters["relay_core_percent"] =
+      100 * ((relay.processor_time() - busy_before) / 1s) / state.iterations();
+}
+BENCHMARK(share_under_flood)->Iterations(5)->Unit(benchmark::kSecond);
+
+Task<> send_until(WebSocket& socket, const Bytes& message, Instant end, std::size_t& sent) {
+  while (Clock::now() < end) {
+    const Result<> written = co_await socket.write(message);
+    if (!written) break;
+    sent += message.size();
+  }
+}
+
+Task<> drain(WebSocket& socket) {
+  for (;;) {
+    const auto frames = co_await socket.read();
+    if (!frames) break;
+  }
+}
+
+Task<> send_and_drain(const RelayProcess& relay, bool pings, std::size_t& sent, Seconds& busy) {
+  auto client = co_await log_in_from(IpAddress::v4({127, 0, 0, 1}), relay);
+  if (!client) co_return;
+  const Bytes message = pings ? message_of(p2p::relay::Ping{})
+                              : message_of(p2p::relay::Packet{client->id, Bytes(kPacketSize)});
+  const Seconds busy_before = relay.processor_time();
+  co_await race(send_until(client->socket, message, Clock::now() + 3s, sent),
+                drain(client->socket));
+  busy += relay.processor_time() - busy_before;
+}
+
+// Goal: Pings cost no more per byte than packets. One client sends full messages of one kind for
+// 3 s, as fast as it may, and reads what comes back.
+void cost_per_byte(benchmark::State& state) {
+  const bool pings = state.range() == 1;
+  state.SetLabel(pings ? "pings" : "packets to itself");
+  const RelayProcess relay;
+  Strangers strangers;
+  std::size_t sent = 0;
+  Seconds busy{};
+  for (auto _ : state) strangers.runtime.block_on(send_and_drain(relay, pings, sent, busy));
+  state.counters["relay_ns_per_byte"] = busy / 1ns / static_cast<double>(sent);
+  state.counters["MB_per_s"] = static_cast<double>(sent) / 1e6 / (3.0 * state.iterations());
+}
+BENCHMARK(cost_per_byte)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace velmorak::relay

@@ -29,22 +29,27 @@ Task<Result<Admitted>> admit(TlsStream secured) {
 
 Task<Error> read(WebSocket& socket, Switchboard::Line& line, bool& heard) {
   for (;;) {
-    const auto frames = co_await socket.read();
-    if (!frames) co_return frames.error();
+    const auto message = co_await socket.read_message();
+    if (!message) co_return message.error();
     heard = true;
-    for (const Frame& frame : *frames) {
-      if (const Result<> handled = line.handle(frame); !handled) co_return handled.error();
-    }
+    FrameReader frames(*message);
+    do {
+      const auto frame = frames.next();
+      if (!frame) co_return frame.error();
+      if (const Result<> handled = line.handle(*frame); !handled) co_return handled.error();
+      if (std::holds_alternative<Ping>(*frame)) frames.skip_pings();
+    } while (!frames.at_end());
   }
 }
 
 // The line exists before the welcome leaves, so a client that has it can be reached.
 Task<Error> write(WebSocket& socket, Switchboard::Line& line) {
-  Bytes message = encode(Welcome());
+  Result<Bytes> message = encode(Welcome());
   for (;;) {
-    const Result<> written = co_await socket.write(std::move(message));
+    const Result<> written = co_await socket.write(*std::move(message));
     if (!written) co_return written.error();
     message = co_await line.next_message();
+    if (!message) co_return message.error();
   }
 }
 

@@ -14,10 +14,11 @@ struct Limits {
   // come back together after a restart, and then a steady rate. Each costs a TLS handshake.
   std::size_t arrivals_burst = 128;
   double arrivals_per_second = 8;
-  // The packets that wait for all clients together, in bytes; each client's own queue holds at
-  // most Switchboard::kMostQueued of them. With the default number of clients this keeps the relay
-  // within a server of 1 GB.
-  std::size_t queued_bytes = 192 << 20;
+  // What the packets that wait for all clients together may cost in memory, in bytes; each
+  // client's own queue holds at most Switchboard::kMostQueued. 10,000 busy clients hold some 500 MB
+  // of TLS and WebSocket buffers by themselves, and took 595 MB with full queues, which keeps the
+  // relay within 640 MiB and a server of 1 GB.
+  std::size_t queued_bytes = 64 << 20;
   // From accepting a connection to the client's login.
   Duration handshake_timeout = 10s;
   // A client is dropped once it has been silent for a whole period of this length.

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -43,6 +44,16 @@ void make_room_for(Limits& limits) {
   kLog.warn("the limit on open files leaves room for only {} clients", limits.clients);
 }
 
+// The allocator keeps what it was given back, so a flood of clients that has left would hold its
+// peak for good. Trimming walks the free lists, which takes a few milliseconds at the worst.
+Task<> give_memory_back() {
+  constexpr auto kTrimInterval = 5s;
+  for (;;) {
+    co_await sleep_for(kTrimInterval);
+    malloc_trim(0);
+  }
+}
+
 // Threads inherit the mask, so this comes before the first is started.
 sigset_t block_stop_signals() {
   sigset_t signals;
@@ -79,6 +90,7 @@ Result<> serve_until_stopped(Options options) {
   // A thread of its own keeps a flood of handshakes from delaying the forwarding.
   Runtime discovery_runtime("discovery");
   auto discovery = discovery_runtime.call([&] { return start_discovery(options.listen.ip); });
+  Job trimming = runtime.call([] { return spawn(give_memory_back()); });
   if (discovery) {
     kLog.info("listening on {}", server.address());
     int received = 0;

@@ -34,6 +34,12 @@ Result<> read_value(std::string_view name, std::string_view value, Options& opti
   if (name == "--key") return read_path(value, options.key);
   if (name == "--max-clients") return read_count(value, options.limits.clients);
   if (name == "--max-per-address") return read_count(value, options.limits.clients_per_address);
+  if (name == "--max-queued-mib") {
+    std::size_t mebibytes = 0;
+    RETURN_IF_ERROR(read_count(value, mebibytes));
+    options.limits.queued_bytes = mebibytes << 20;
+    return {};
+  }
   return fail("is not an option");
 }
 
@@ -73,10 +79,12 @@ them on UDP port 7842 of the same address how they look from outside.
   --key FILE             its private key in PEM
   --max-clients N        connections in all (default {})
   --max-per-address N    connections from one IPv4 address or IPv6 /64 (default {})
+  --max-queued-mib N     memory for the packets that wait, for all clients together, in MiB
+                         (default {})
   --verbose              log why each connection ended, with the client's address
   --version, --help
 )",
-      defaults.clients, defaults.clients_per_address);
+      defaults.clients, defaults.clients_per_address, defaults.queued_bytes >> 20);
 }
 
 }  // namespace velmorak::relay

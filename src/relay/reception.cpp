@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <new>
 
 #include "base/asio_address.h"
 #include "base/log.h"
@@ -64,12 +65,19 @@ Task<> Reception::accept_clients() {
     acceptor_.async_accept(arrival->socket, arrival->from, accept.handler());
     const Result<> accepted = co_await accept.wait();
     if (accepted) {
-      take(std::move(arrival->socket), from_asio(arrival->from.address()).unmapped());
+      take_unless_out_of_memory(std::move(arrival->socket),
+                                from_asio(arrival->from.address()).unmapped());
     } else {
       warn_rarely(accepted.error().text);
       co_await sleep_for(kPauseAfterFailedAccept);
     }
   }
+}
+
+void Reception::take_unless_out_of_memory(TcpSocket socket, const IpAddress& from) try {
+  take(std::move(socket), from);
+} catch (const std::bad_alloc&) {
+  warn_rarely("out of memory");
 }
 
 // A connection that is turned away costs no more than its acceptance, and is closed at once.

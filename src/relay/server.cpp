@@ -1,5 +1,7 @@
 #include "relay/server.h"
 
+#include <new>
+
 #include "base/log.h"
 #include "base/runtime.h"
 #include "relay/client_session.h"
@@ -34,13 +36,19 @@ class Server::Listener {
   }
 
   const SocketAddress& address() const { return address_; }
+  std::size_t queued_bytes() const { return board_.queued_bytes(); }
 
  private:
   Task<> take_secured(Receiver<Reception::Secured> secured) {
-    while (auto arrival = co_await secured.receive()) {
-      const std::uint64_t number = ++last_client_;
-      clients_.emplace(number, spawn(serve(*std::move(arrival), number)));
-    }
+    while (auto arrival = co_await secured.receive()) take(*std::move(arrival));
+  }
+
+  // Out of memory, the connection is closed and the relay goes on.
+  void take(Reception::Secured secured) try {
+    const std::uint64_t number = ++last_client_;
+    clients_.emplace(number, spawn(serve(std::move(secured), number)));
+  } catch (const std::bad_alloc&) {
+    kLog.debug("connection ended: out of memory", field("from", secured.seat.source()));
   }
 
   Task<> serve(Reception::Secured secured, std::uint64_t number) {
@@ -52,7 +60,7 @@ class Server::Listener {
 
   const Limits limits_;
   SocketAddress address_;
-  Switchboard board_;
+  Switchboard board_{limits_.queued_bytes};
   std::uint64_t last_client_ = 0;
   std::map<std::uint64_t, Job> clients_;
   Job taking_;
@@ -72,5 +80,6 @@ Server::Server(Server&&) noexcept = default;
 Server::~Server() = default;
 
 SocketAddress Server::address() const { return listener_->address(); }
+std::size_t Server::queued_bytes() const { return listener_->queued_bytes(); }
 
 }  // namespace velmorak::relay

@@ -27,6 +27,8 @@ class Server {
 
   // With the port that the system chose, if it was 0.
   [[nodiscard]] SocketAddress address() const;
+  // What the packets that wait cost in memory now.
+  [[nodiscard]] std::size_t queued_bytes() const;
 
  private:
   class Listener;

@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
 
 #include "base/runtime.h"
 #include "support/child_process.h"
 #include "support/endpoints.h"
 #include "support/network_namespace.h"
 #include "support/paths.h"
+#include "support/relay_stranger.h"
 #include "support/relay_user.h"
 #include "support/temp_folder.h"
 
@@ -83,6 +87,7 @@ TEST_F(RelayProgram, SaysWhatIsWrongWithItsOptionsOrItsCertificate) {
       {"--listen relay.example:443", 2, "--listen needs an IP address and a port"},
       {"--max-clients 0", 2, "--max-clients needs a number"},
       {"--max-per-address 5x", 2, "--max-per-address needs a number"},
+      {"--max-queued-mib 0", 2, "--max-queued-mib needs a number"},
       {"--port 443", 2, "--port is not an option"},
       {listen + "--cert absent --key key", 1, "absent does not exist"},
       {listen + "--cert key --key key", 1, "the certificate is not in PEM format"},
@@ -95,6 +100,69 @@ TEST_F(RelayProgram, SaysWhatIsWrongWithItsOptionsOrItsCertificate) {
     EXPECT_EQ(finished.exit_code, exit_code) << arguments;
     EXPECT_THAT(finished.errors, testing::HasSubstr(complaint));
   }
+}
+
+// In bytes, as /proc tells it in kB.
+std::size_t mapped_bytes(int pid) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// The sanitizers map memory of their own, and die where the relay would fail an allocation.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// As on a small server: the relay may map little more than it has once it listens, and a single
+// heap makes each allocation count against that.
+TEST_F(RelayProgram, OutlivesClientsWhoFloodTheirOwnIdsAndNeverReadOnASmallServer) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer maps memory beyond the limit";
+  constexpr std::size_t kRoom = 24 << 20;
+  constexpr int kAddresses = 4;
+  constexpr int kFloodersPerAddress = 40;
+  test::Command small = command(
+      "--listen 127.0.0.1:4443 --cert cert --key key --max-per-address 1000 --max-queued-mib 4");
+  small.environment["MALLOC_ARENA_MAX"] = "1";
+  const test::ChildProcess relay(small);
+  ASSERT_TRUE(relay.wait_for_text("listening")) << relay.errors();
+  const rlimit room{mapped_bytes(relay.pid()) + kRoom, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(relay.pid(), RLIMIT_AS, &room, nullptr), 0);
+
+  const test::Stranger::Target target{
+      {IpAddress::v4({127, 0, 0, 1}), 4443}, "https://127.0.0.1:4443/", authority_.pem()};
+  const Bytes payload(p2p::relay::kLargestPacket);
+  std::vector<std::unique_ptr<test::Stranger>> flooders;
+  int turned_away = 0;
+  for (int n = 0; n < kAddresses * kFloodersPerAddress; ++n) {
+    const auto from = IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n % kAddresses)});
+    const p2p::SecretKey key = test::new_secret_key();
+    // A relay that is out of memory fails the handshake, or dies.
+    try {
+      flooders.push_back(std::make_unique<test::Stranger>(target, from));
+      flooders.back()->log_in(key);
+    } catch (const std::exception&) {
+      ++turned_away;
+      continue;
+    }
+    const Bytes packet = p2p::relay::encode(p2p::relay::Packet{key.id(), payload});
+    Bytes message;
+    while (message.size() + packet.size() <= p2p::relay::kLargestMessage) append(message, packet);
+    for (int m = 0; m < 20; ++m) flooders.back()->send(message);
+  }
+  EXPECT_EQ(turned_away, 0);
+
+  test::RelayUser honest({{"https://127.0.0.1:4443/"}, test::new_secret_key(), authority_.pem()});
+  ASSERT_TRUE(honest.next_status());
+  honest.send(honest.id(), "still there");
+  EXPECT_EQ(honest.next_packet().packet, "still there");
+  flooders.clear();
+  relay.send_signal(SIGTERM);
+  EXPECT_EQ(relay.wait(), 0) << relay.errors();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <numeric>
 
 #include "base/race.h"
 #include "p2p/relay/web_socket.h"
@@ -261,6 +262,97 @@ TEST(RelayServer, SlowReaderLosesItsOldestPacketsAndDelaysNobody) {
   EXPECT_LT(numbers.size(), kPackets / 4);
   EXPECT_TRUE(std::ranges::is_sorted(numbers));
   EXPECT_EQ(numbers.end()[-100], kPackets - 99) << "the newest are all there";
+}
+
+// As many packets as a message holds.
+Bytes full_message(const Packet& packet) {
+  const Bytes one = encode(packet);
+  Bytes message;
+  while (message.size() + one.size() <= kLargestMessage) append(message, one);
+  return message;
+}
+
+TEST(RelayServer, FloodsOfClientsThatNeverReadStayWithinTheTotalForQueues) {
+  constexpr std::size_t kTotal = 1 << 20;
+  constexpr int kFlooders = 8;
+  Limits limits = kNoTimeouts;
+  limits.queued_bytes = kTotal;
+  TestRelay relay({.limits = limits});
+  std::vector<std::unique_ptr<Stranger>> flooders;
+  for (int n = 0; n < kFlooders; ++n) {
+    const p2p::SecretKey key = new_secret_key();
+    Stranger& flooder = *flooders.emplace_back(std::make_unique<Stranger>(relay));
+    flooder.log_in(key);
+    const Bytes message = full_message(Packet{key.id(), Bytes(kLargestPacket)});
+    for (std::size_t sent = 0; sent < 2 * Switchboard::kMostQueued; sent += message.size()) {
+      flooder.send(message);
+    }
+  }
+  RelayUser honest(relay);
+  ASSERT_TRUE(honest.next_status());
+  honest.send(honest.id(), "still there");
+  EXPECT_EQ(honest.next_packet().packet, "still there");
+  EXPECT_GT(relay.queued_bytes(), kTotal / 2);
+  EXPECT_LE(relay.queued_bytes(), kTotal);
+}
+
+TEST(RelayServer, AStrangerWhoFloodsAReceiverLosesOnlyHisOwnPackets) {
+  constexpr int kPackets = 50;
+  const TestRelay relay({.limits = kNoTimeouts});
+  const p2p::SecretKey receiver_key = new_secret_key();
+  Stranger receiver(relay);
+  receiver.log_in(receiver_key);
+  Stranger flooder(relay);
+  flooder.log_in(new_secret_key());
+  const Bytes flood = full_message(Packet{receiver_key.id(), Bytes(kLargestPacket)});
+  const auto send_flood = [&] {
+    for (std::size_t sent = 0; sent < 2 * Switchboard::kMostQueued; sent += flood.size()) {
+      flooder.send(flood);
+    }
+  };
+
+  send_flood();
+  const p2p::SecretKey honest_key = new_secret_key();
+  Stranger honest(relay);
+  honest.log_in(honest_key);
+  for (int n = 0; n < kPackets; ++n) {
+    honest.send(encode(Packet{receiver_key.id(), to_bytes(bytes_of(fmt::format("{:1000}", n)))}));
+  }
+  send_flood();
+
+  std::vector<int> numbers;
+  while (numbers.size() < kPackets) {
+    const std::vector<Frame> frames = receiver.read().value();
+    for (const Frame& frame : frames) {
+      const auto& packet = std::get<Packet>(frame);
+      if (packet.peer != honest_key.id()) continue;
+      numbers.push_back(std::stoi(std::string(text_of(packet.payload))));
+    }
+  }
+  std::vector<int> all(kPackets);
+  std::iota(all.begin(), all.end(), 0);
+  EXPECT_EQ(numbers, all);
+}
+
+TEST(RelayServer, AnswersAMessageOfThousandsOfPingsWithOnePong) {
+  const TestRelay relay({.limits = kNoTimeouts});
+  const p2p::SecretKey key = new_secret_key();
+  Stranger client(relay);
+  client.log_in(key);
+  Bytes pings;
+  while (pings.size() < kLargestMessage - 3) append(pings, encode(Ping()));
+  client.send(pings);
+  client.send(encode(Packet{key.id(), bytes_of("after the pings")}));
+
+  int pongs = 0;
+  for (bool after = false; !after;) {
+    const std::vector<Frame> frames = client.read().value();
+    for (const Frame& frame : frames) {
+      pongs += std::holds_alternative<Pong>(frame);
+      after = after || std::holds_alternative<Packet>(frame);
+    }
+  }
+  EXPECT_EQ(pongs, 1);
 }
 
 }  // namespace

@@ -15,18 +15,32 @@ namespace velmorak::test {
 // A client that says whatever the test likes, step by step.
 class Stranger {
  public:
-  // From `from` when given: on loopback, any address of 127.0.0.0/8.
-  explicit Stranger(const TestRelay& relay, std::optional<IpAddress> from = {}) : relay_(relay) {
-    const SocketAddress to = relay.address();
-    if (from) {
-      tcp_.emplace(runtime_.call([&] {
-        p2p::relay::TcpSocket socket(current_io_context(), {to_asio(*from), 0});
-        socket.connect({to_asio(to.ip), to.port});
-        return socket;
-      }));
-    } else {
-      tcp_.emplace(wait(p2p::relay::connect_tcp({to.ip}, to.port)).value());
-    }
+  // A relay, in-process or not.
+  struct Target {
+    SocketAddress address;
+    std::string url;
+    std::string authority_pem;
+  };
+
+  explicit Stranger(const TestRelay& relay) : Stranger(target_of(relay)) {}
+  Stranger(const TestRelay& relay, const IpAddress& from) : Stranger(target_of(relay), from) {}
+
+  explicit Stranger(Target target) : target_(std::move(target)) {
+    tcp_.emplace(wait(p2p::relay::connect_tcp({target_.address.ip}, target_.address.port)).value());
+    tcp_->non_blocking(true);
+  }
+
+  // From one of the machine's own addresses, such as 127.0.0.2.
+  Stranger(Target target, const IpAddress& from) : target_(std::move(target)) {
+    tcp_.emplace(runtime_.call([&] {
+      namespace asio = boost::asio;
+      asio::ip::tcp::socket socket(current_io_context());
+      socket.open(from.is_v6() ? asio::ip::tcp::v6() : asio::ip::tcp::v4());
+      socket.bind({to_asio(from), 0});
+      // On loopback the answer is immediate.
+      socket.connect({to_asio(target_.address.ip), target_.address.port});
+      return socket;
+    }));
     tcp_->non_blocking(true);
   }
 
@@ -42,10 +56,9 @@ class Stranger {
   }
 
   p2p::relay::Challenge upgrade() {
-    const Url url = Url::parse(relay_.url().text).value();
+    const Url url = Url::parse(target_.url).value();
     socket_.emplace(
-        wait(p2p::relay::WebSocket::connect(*std::move(tcp_), url, relay_.authority_pem()))
-            .value());
+        wait(p2p::relay::WebSocket::connect(*std::move(tcp_), url, target_.authority_pem)).value());
     return wait(socket_->expect<p2p::relay::Challenge>()).value();
   }
 
@@ -102,12 +115,16 @@ class Stranger {
   }
 
  private:
+  static Target target_of(const TestRelay& relay) {
+    return {relay.address(), relay.url().text, relay.authority_pem()};
+  }
+
   template <class T>
   T wait(Task<T> task) {
     return runtime_.block_on(timeout(kPatience, std::move(task))).value();
   }
 
-  const TestRelay& relay_;
+  const Target target_;
   Runtime runtime_;
   std::optional<p2p::relay::TcpSocket> tcp_;
   std::optional<p2p::relay::WebSocket> socket_;

@@ -31,6 +31,11 @@ class TestRelay {
   proto::RelayUrl url() const;
   const std::string& authority_pem() const { return authority_.pem(); }
 
+  // What the packets that wait in the relay cost in memory.
+  std::size_t queued_bytes() {
+    return runtime_.call([this] { return server_->queued_bytes(); });
+  }
+
   void stop();
   // Starts it again, on the same port.
   void start();

@@ -35,15 +35,6 @@ Body body_of(const Frame& frame) {
 
 std::size_t size_of(const Body& body) { return body.first.size() + body.second.size(); }
 
-void append_frame(Bytes& message, const Frame& frame) {
-  const Body body = body_of(frame);
-  message.push_back(static_cast<std::uint8_t>(frame.index()));
-  message.push_back(static_cast<std::uint8_t>(size_of(body) >> 8));
-  message.push_back(static_cast<std::uint8_t>(size_of(body)));
-  append(message, body.first);
-  append(message, body.second);
-}
-
 template <class T>
 constexpr std::size_t kType = Frame(T{}).index();
 
@@ -81,28 +72,53 @@ bool Login::answers(const Challenge& challenge, const SessionBinding& session) c
   return verify(id, signed_text(challenge, session), signature);
 }
 
+void append_frame(Bytes& message, const Frame& frame) {
+  const Body body = body_of(frame);
+  message.push_back(static_cast<std::uint8_t>(frame.index()));
+  message.push_back(static_cast<std::uint8_t>(size_of(body) >> 8));
+  message.push_back(static_cast<std::uint8_t>(size_of(body)));
+  append(message, body.first);
+  append(message, body.second);
+}
+
+std::size_t encoded_size(const Frame& frame) { return kHeaderSize + size_of(body_of(frame)); }
+
 Bytes encode(const Frame& frame) {
   Bytes message;
+  message.reserve(encoded_size(frame));
   append_frame(message, frame);
   return message;
 }
 
+Result<Frame> FrameReader::next() {
+  if (rest_.size() < kHeaderSize) return fail("truncated frame");
+  const std::size_t size = rest_[1] << 8 | rest_[2];
+  if (rest_.size() < kHeaderSize + size) return fail("truncated frame");
+  const auto frame = parse_body(rest_[0], rest_.subspan(kHeaderSize, size));
+  if (!frame) return fail("invalid frame of type {} and {} bytes", rest_[0], size);
+  rest_ = rest_.subspan(kHeaderSize + size);
+  return *frame;
+}
+
+void FrameReader::skip_pings() {
+  constexpr std::array<std::uint8_t, kHeaderSize> kPing = {kType<Ping>, 0, 0};
+  while (rest_.size() >= kHeaderSize && std::ranges::equal(rest_.first(kHeaderSize), kPing)) {
+    rest_ = rest_.subspan(kHeaderSize);
+  }
+}
+
 Result<std::vector<Frame>> parse_frames(ByteView message) {
   std::vector<Frame> frames;
+  FrameReader reader(message);
   do {
-    if (message.size() < kHeaderSize) return fail("truncated frame");
-    const std::size_t size = message[1] << 8 | message[2];
-    if (message.size() < kHeaderSize + size) return fail("truncated frame");
-    const auto frame = parse_body(message[0], message.subspan(kHeaderSize, size));
-    if (!frame) return fail("invalid frame of type {} and {} bytes", message[0], size);
-    frames.push_back(*frame);
-    message = message.subspan(kHeaderSize + size);
-  } while (!message.empty());
+    ASSIGN_OR_RETURN(const Frame frame, reader.next());
+    frames.push_back(frame);
+  } while (!reader.at_end());
   return frames;
 }
 
 void FrameQueue::push(const Frame& frame) {
-  const std::size_t size = kHeaderSize + size_of(body_of(frame));
+  const std::size_t size = encoded_size(frame);
   if (empty() || messages_.back().size() + size > kLargestMessage) {
     // Only a busy connection is worth a whole message's memory from the start.
     const std::size_t expected = empty() ? size : kLargestMessage;

@@ -58,8 +58,26 @@ struct Pong {};
 using Frame = std::variant<Challenge, Login, Welcome, Packet, Ping, Pong>;
 
 [[nodiscard]] Bytes encode(const Frame& frame);
+void append_frame(Bytes& message, const Frame& frame);
+[[nodiscard]] std::size_t encoded_size(const Frame& frame);
 
-// At least one frame. The packets point into `message`.
+// The frames of one message, one at a time and without copies: a message of thousands of tiny
+// frames then costs no more to read than one of a few packets. The packets point into `message`.
+class FrameReader {
+ public:
+  explicit FrameReader(ByteView message) : rest_(message) {}
+
+  // Fails for a frame that is not one; a message holds at least one.
+  Result<Frame> next();
+  [[nodiscard]] bool at_end() const { return rest_.empty(); }
+  // Passes over the Pings that come next, which ask for no more than one Ping does.
+  void skip_pings();
+
+ private:
+  ByteView rest_;
+};
+
+// Every frame of a message.
 Result<std::vector<Frame>> parse_frames(ByteView message);
 
 // The frames that wait for a connection, packed into as few messages as hold them.

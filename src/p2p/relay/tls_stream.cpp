@@ -159,9 +159,17 @@ void TlsStream::receive(asio::mutable_buffer buffer, Handler handler) {
       std::move(handler));
 }
 
+// Once GnuTLS must wait, it holds the record, encrypted, and is called again without it: our copy
+// would be a second one for each client that stops reading.
 void TlsStream::send_record(Handler handler) {
-  drive([this] { return gnutls_record_send(session(), record_.data(), record_.size()); },
-        std::move(handler));
+  drive(
+      [this] {
+        const ssize_t status = gnutls_record_send(
+            session(), record_.empty() ? nullptr : record_.data(), record_.size());
+        if (status == GNUTLS_E_AGAIN) record_ = Bytes();
+        return status;
+      },
+      std::move(handler));
 }
 
 // Repeats a GnuTLS call, each time the socket is ready for it, until it has an outcome.

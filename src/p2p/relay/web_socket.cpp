@@ -90,22 +90,31 @@ Task<Result<WebSocket>> WebSocket::accept(TlsStream secured) {
 }
 
 Task<Result<std::vector<Frame>>> WebSocket::read() {
+  const auto message = co_await read_message();
+  if (!message) co_return std::unexpected(message.error());
+  co_return parse_frames(*message);
+}
+
+Task<Result<ByteView>> WebSocket::read_message() {
+  // Only a busy connection needs a whole message's room, and only while it reads one.
   beast::flat_buffer& incoming = state_->incoming;
   incoming.clear();
+  incoming.shrink_to_fit();
   const Completion arrival(state_);
   state_->stream.async_read(incoming, arrival.handler());
   const Result<> arrived = co_await arrival.wait();
   if (!arrived) co_return std::unexpected(arrived.error());
   if (!state_->stream.got_binary()) co_return fail("unexpected text message");
-  co_return parse_frames(
-      {static_cast<const std::uint8_t*>(incoming.data().data()), incoming.size()});
+  co_return ByteView(static_cast<const std::uint8_t*>(incoming.data().data()), incoming.size());
 }
 
 Task<Result<>> WebSocket::write(Bytes message) {
   state_->outgoing = std::move(message);
   const Completion written(state_);
   state_->stream.async_write(boost::asio::buffer(state_->outgoing), written.handler());
-  co_return co_await written.wait();
+  const Result<> result = co_await written.wait();
+  state_->outgoing = Bytes();
+  co_return result;
 }
 
 const SessionBinding& WebSocket::binding() const { return state_->binding; }

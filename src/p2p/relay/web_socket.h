@@ -24,6 +24,8 @@ class WebSocket {
 
   // The frames of the next message. Their packets last until the next call.
   Task<Result<std::vector<Frame>>> read();
+  // The next message itself, which lasts until the next call.
+  Task<Result<ByteView>> read_message();
   Task<Result<>> write(Bytes message);
 
   // The next message, which must be one frame of this type.
