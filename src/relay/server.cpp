@@ -1,6 +1,8 @@
 #include "relay/server.h"
 
 #include <new>
+#include <optional>
+#include <type_traits>
 
 #include "base/log.h"
 #include "base/runtime.h"
@@ -14,20 +16,23 @@ constexpr Logger kLog{"velmorak_relay"};
 
 }  // namespace
 
-// Forwards on the runtime on which it was started, and receives on one of its own.
+// Forwards on the runtime on which it was started, and receives on one of its own where sockets can
+// change threads, which they can wherever the relay program runs.
 class Server::Listener {
  public:
-  explicit Listener(Limits limits) : limits_(limits) {}
+  explicit Listener(Limits limits) : limits_(limits) {
+    if (p2p::relay::sockets_change_threads()) handshakes_.emplace("handshakes");
+  }
 
   ~Listener() {
-    handshakes_.call([this] { reception_.reset(); });
+    on_handshake_thread([this] { reception_.reset(); });
   }
 
   Result<> open(SocketAddress address, p2p::relay::TlsCredentials credentials) {
     auto [sender, receiver] = channel<Reception::Secured>();
     Reception::Options options{std::move(address), std::move(credentials), limits_,
                                current_io_context(), std::move(sender)};
-    auto opened = handshakes_.call([&] { return Reception::open(std::move(options)); });
+    auto opened = on_handshake_thread([&] { return Reception::open(std::move(options)); });
     if (!opened) return std::unexpected(opened.error());
     reception_ = *std::move(opened);
     address_ = reception_->address();
@@ -39,6 +44,11 @@ class Server::Listener {
   std::size_t queued_bytes() const { return board_.queued_bytes(); }
 
  private:
+  template <class Function>
+  std::invoke_result_t<Function&> on_handshake_thread(Function function) {
+    return handshakes_ ? handshakes_->call(std::move(function)) : function();
+  }
+
   Task<> take_secured(Receiver<Reception::Secured> secured) {
     while (auto arrival = co_await secured.receive()) take(*std::move(arrival));
   }
@@ -64,8 +74,8 @@ class Server::Listener {
   std::uint64_t last_client_ = 0;
   std::map<std::uint64_t, Job> clients_;
   Job taking_;
-  Runtime handshakes_{"handshakes"};
-  // Belongs to the thread of `handshakes_`.
+  std::optional<Runtime> handshakes_;
+  // Belongs to the thread of `handshakes_`, if there is one.
   std::unique_ptr<Reception> reception_;
 };
 

@@ -1,6 +1,5 @@
 #include "p2p/relay/tls_stream.h"
 
-#include <boost/asio/detail/socket_ops.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
@@ -62,23 +61,10 @@ Task<Result<TlsStream>> TlsStream::handshake(Role role, TcpSocket socket,
 }
 
 Result<> TlsStream::move_to(asio::io_context& io) {
-  error_code error;
-  const auto protocol = socket_.local_endpoint(error).protocol();
-  if (error) return fail("{}", error.message());
-  const TcpSocket::native_handle_type descriptor = socket_.release(error);
-  if (error) return fail("cannot release the socket: {}", error.message());
-  TcpSocket moved(io);
-  moved.assign(protocol, descriptor, error);
-  if (error) {
-    asio::detail::socket_ops::state_type state = 0;
-    error_code ignored;
-    asio::detail::socket_ops::close(descriptor, state, true, ignored);
-    return fail("cannot take over the socket: {}", error.message());
-  }
-  // The descriptor is still non-blocking, but Asio would not know, and wait for it.
-  moved.non_blocking(true, error);
-  socket_ = std::move(moved);
-  if (error) return fail("{}", error.message());
+  if (&socket_.get_executor().context() == &io) return {};
+  auto moved = move_socket(socket_, io);
+  if (!moved) return std::unexpected(moved.error());
+  socket_ = *std::move(moved);
   return {};
 }
 
