@@ -33,7 +33,8 @@ constexpr std::size_t kPacketSize = 1200;
 class RelayProcess {
  public:
   // Without arguments, with the default limits.
-  explicit RelayProcess(std::vector<std::string> limits = {"--max-per-address", "10000"}) {
+  explicit RelayProcess(std::vector<std::string> limits = {"--max-per-address", "10000",
+                                                           "--arrival-burst", "10000"}) {
     start_log({});
     const auto [chain, key] = authority_.issue();
     test::set_file_contents(folder_ / "cert", chain);
@@ -412,9 +413,19 @@ struct Strangers {
   std::atomic<int> in = 0;
 };
 
+// The relay lets an address in at a rate, so a stranger comes back as a client would.
+Task<Result<LoggedIn>> log_in_patiently(IpAddress from, const RelayProcess& relay) {
+  constexpr int kAttempts = 200;
+  for (int attempt = 1;; ++attempt) {
+    auto client = co_await log_in_from(from, relay);
+    if (client || attempt == kAttempts) co_return client;
+    co_await sleep_for(250ms);
+  }
+}
+
 Task<> flood_and_stay(IpAddress from, const RelayProcess& relay, int messages,
                       std::size_t packet_size, Strangers& strangers) {
-  auto client = co_await log_in_from(from, relay);
+  auto client = co_await log_in_patiently(from, relay);
   if (client) {
     ++strangers.in;
     const Bytes message = message_of(p2p::relay::Packet{client->id, Bytes(packet_size)});

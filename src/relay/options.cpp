@@ -34,6 +34,13 @@ Result<> read_value(std::string_view name, std::string_view value, Options& opti
   if (name == "--key") return read_path(value, options.key);
   if (name == "--max-clients") return read_count(value, options.limits.clients);
   if (name == "--max-per-address") return read_count(value, options.limits.clients_per_address);
+  if (name == "--arrival-burst") return read_count(value, options.limits.arrivals_burst);
+  if (name == "--arrivals-per-second") {
+    std::size_t rate = 0;
+    RETURN_IF_ERROR(read_count(value, rate));
+    options.limits.arrivals_per_second = static_cast<double>(rate);
+    return {};
+  }
   if (name == "--max-queued-mib") {
     std::size_t mebibytes = 0;
     RETURN_IF_ERROR(read_count(value, mebibytes));
@@ -74,17 +81,20 @@ std::string usage() {
 Forwards encrypted packets between computers that cannot reach each other directly, and tells
 them on UDP port 7842 of the same address how they look from outside.
 
-  --listen ADDRESS:PORT  where to accept connections; [::]:443 takes IPv6 and IPv4
-  --cert FILE            the certificate chain in PEM, the relay's own certificate first
-  --key FILE             its private key in PEM
-  --max-clients N        connections in all (default {})
-  --max-per-address N    connections from one IPv4 address or IPv6 /64 (default {})
-  --max-queued-mib N     memory for the packets that wait, for all clients together, in MiB
-                         (default {})
-  --verbose              log why each connection ended, with the client's address
+  --listen ADDRESS:PORT    where to accept connections; [::]:443 takes IPv6 and IPv4
+  --cert FILE              the certificate chain in PEM, the relay's own certificate first
+  --key FILE               its private key in PEM
+  --max-clients N          connections in all (default {})
+  --max-per-address N      connections from one IPv4 address or IPv6 /64 (default {})
+  --arrival-burst N        new connections that one such address may open at once (default {})
+  --arrivals-per-second N  and then a second (default {})
+  --max-queued-mib N       memory for the packets that wait, for all clients together, in MiB
+                           (default {})
+  --verbose                log why each connection ended, with the client's address
   --version, --help
 )",
-      defaults.clients, defaults.clients_per_address, defaults.queued_bytes >> 20);
+      defaults.clients, defaults.clients_per_address, defaults.arrivals_burst,
+      defaults.arrivals_per_second, defaults.queued_bytes >> 20);
 }
 
 }  // namespace velmorak::relay

@@ -88,6 +88,7 @@ TEST_F(RelayProgram, SaysWhatIsWrongWithItsOptionsOrItsCertificate) {
       {"--max-clients 0", 2, "--max-clients needs a number"},
       {"--max-per-address 5x", 2, "--max-per-address needs a number"},
       {"--max-queued-mib 0", 2, "--max-queued-mib needs a number"},
+      {"--arrivals-per-second -1", 2, "--arrivals-per-second needs a number"},
       {"--port 443", 2, "--port is not an option"},
       {listen + "--cert absent --key key", 1, "absent does not exist"},
       {listen + "--cert key --key key", 1, "the certificate is not in PEM format"},
