@@ -44,8 +44,14 @@ void make_room_for(Limits& limits) {
   kLog.warn("the limit on open files leaves room for only {} clients", limits.clients);
 }
 
+// Connections begin on the handshake thread and live on the forwarding one. With an arena of the
+// allocator for each thread, what one of them frees could not serve the other, and both would grow
+// to their own peak.
+void share_one_arena() { mallopt(M_ARENA_MAX, 1); }
+
 // The allocator keeps what it was given back, so a flood of clients that has left would hold its
-// peak for good. Trimming walks the free lists, which takes a few milliseconds at the worst.
+// peak for good. Trimming walks the free lists, which takes a few milliseconds at the worst, on a
+// thread that does not forward.
 Task<> give_memory_back() {
   constexpr auto kTrimInterval = 5s;
   for (;;) {
@@ -81,6 +87,7 @@ Result<> serve_until_stopped(Options options) {
   start_log({{"", options.verbose ? LogLevel::Debug : LogLevel::Info}});
   ASSIGN_OR_RETURN(const auto credentials, load_credentials(options));
   make_room_for(options.limits);
+  share_one_arena();
   const sigset_t stop_signals = block_stop_signals();
 
   Runtime runtime("relay");
@@ -90,7 +97,7 @@ Result<> serve_until_stopped(Options options) {
   // A thread of its own keeps a flood of handshakes from delaying the forwarding.
   Runtime discovery_runtime("discovery");
   auto discovery = discovery_runtime.call([&] { return start_discovery(options.listen.ip); });
-  Job trimming = runtime.call([] { return spawn(give_memory_back()); });
+  Job trimming = discovery_runtime.call([] { return spawn(give_memory_back()); });
   if (discovery) {
     kLog.info("listening on {}", server.address());
     int received = 0;

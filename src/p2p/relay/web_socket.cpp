@@ -27,8 +27,14 @@ struct WebSocket::State {
     stream.binary(true);
     stream.auto_fragment(false);
     stream.read_message_max(kLargestMessage);
-    // A client masks its messages in this buffer, and writes once for each time it is full.
-    stream.write_buffer_bytes(kLargestMessage);
+  }
+
+  // A client masks its messages in a buffer of this size, and writes once for each time it is
+  // full. A server sends them as they are: it keeps the smallest, of which a relay has one for
+  // each of its clients.
+  void mask_whole_messages(bool masking) {
+    constexpr std::size_t kSmallest = 8;
+    stream.write_buffer_bytes(masking ? kLargestMessage : kSmallest);
   }
 
   TlsStream& tls() { return stream.next_layer(); }
@@ -59,6 +65,7 @@ Task<Result<WebSocket>> WebSocket::connect(TcpSocket socket, Url url, std::strin
   const auto binding = secured->binding();
   if (!binding) co_return std::unexpected(binding.error());
   WebSocket self(*std::move(secured), *binding);
+  self.state_->mask_whole_messages(true);
   State& state = *self.state_;
   const CertificateChain chain = peer_chain(state.tls().session());
   const Result<> trusted = co_await verify_server(chain, host, authority_pem);
@@ -75,6 +82,7 @@ Task<Result<WebSocket>> WebSocket::accept(TlsStream secured) {
   const auto binding = secured.binding();
   if (!binding) co_return std::unexpected(binding.error());
   WebSocket self(std::move(secured), *binding);
+  self.state_->mask_whole_messages(false);
   // Beast names itself and its version in a Server field that is missing, also to a stranger's
   // plain GET, so the field is there with nothing in it.
   self.state_->stream.set_option(
