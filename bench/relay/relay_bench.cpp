@@ -396,7 +396,7 @@ Bytes message_of(const p2p::relay::Frame& frame) {
   return message;
 }
 
-// Strangers on a thread of their own; they keep their connections until they are destroyed.
+// Strangers on a thread of their own; they keep their connections until they leave.
 struct Strangers {
   ~Strangers() {
     runtime.call([this] { leave(); });
@@ -404,6 +404,15 @@ struct Strangers {
   void leave() {
     jobs = {};
     connections.clear();
+  }
+
+  // As a client does, so that the relay keeps them until they leave.
+  Task<> ping_every_10s() {
+    const Bytes ping = encode(p2p::relay::Ping());
+    for (;;) {
+      co_await sleep_for(10s);
+      for (WebSocket& connection : connections) (void)co_await connection.write(ping);
+    }
   }
 
   Runtime runtime{"strangers"};
@@ -458,7 +467,10 @@ void hostile_flood(benchmark::State& state) {
   open_files_in_full();
   const RelayProcess relay(std::vector<std::string>{});
   std::vector<std::unique_ptr<Strangers>> threads;
-  for (int t = 0; t < kThreads; ++t) threads.push_back(std::make_unique<Strangers>());
+  for (int t = 0; t < kThreads; ++t) {
+    Strangers& strangers = *threads.emplace_back(std::make_unique<Strangers>());
+    strangers.runtime.post([&] { strangers.jobs.spawn(strangers.ping_every_10s()); });
+  }
   for (int n = 0; n < kAddresses * kPerAddress; ++n) {
     Strangers& strangers = *threads[n % kThreads];
     const auto from = IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n / kPerAddress)});

@@ -16,9 +16,9 @@ struct Limits {
   double arrivals_per_second = 8;
   // What the packets that wait for all clients together may cost in memory, in bytes; each
   // client's own queue holds at most Switchboard::kMostQueued. 10,000 busy clients hold some 500 MB
-  // of TLS and WebSocket buffers by themselves, and took 595 MB with full queues, which keeps the
+  // of TLS and WebSocket buffers by themselves, and took 611 MB with full queues, which keeps the
   // relay within 640 MiB and a server of 1 GB.
-  std::size_t queued_bytes = 64 << 20;
+  std::size_t queued_bytes = 32 << 20;
   // From accepting a connection to the client's login.
   Duration handshake_timeout = 10s;
   // A client is dropped once it has been silent for a whole period of this length.
