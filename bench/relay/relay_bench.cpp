@@ -33,8 +33,7 @@ constexpr std::size_t kPacketSize = 1200;
 class RelayProcess {
  public:
   // Without arguments, with the default limits.
-  explicit RelayProcess(std::vector<std::string> limits = {"--max-per-address", "10000",
-                                                           "--arrival-burst", "10000"}) {
+  explicit RelayProcess(std::vector<std::string> limits = {"--max-per-address", "10000"}) {
     start_log({});
     const auto [chain, key] = authority_.issue();
     test::set_file_contents(folder_ / "cert", chain);
@@ -161,7 +160,8 @@ void idle_endpoints(benchmark::State& state) {
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
 
-  const RelayProcess relay;
+  // All of them from one address, and at once.
+  const RelayProcess relay({"--max-per-address", "10000", "--arrival-burst", "10000"});
   Clients clients;
   for (int n = 0; n < state.range(); ++n) clients.add(relay.new_client());
 
