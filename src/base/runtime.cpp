@@ -7,12 +7,16 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <new>
 
+#include "base/log.h"
 #include "base/thread.h"
 
 namespace velmorak {
 
 namespace asio = boost::asio;
+
+constexpr Logger kLog{"velmorak_base::runtime"};
 
 // Owns a runtime's jobs. Every task is resumed from here, straight from the event loop, so at most
 // one job is running at any moment and all the others stand at an await, safe to destroy.
@@ -24,10 +28,20 @@ class Scheduler : public std::enable_shared_from_this<Scheduler> {
   std::uint64_t running_job() const { return running_; }
   bool has(std::uint64_t job) const { return jobs_.contains(job); }
 
+  // Out of memory in a handler, only the operation that it was running is lost, and the task that
+  // waits for it waits on until it is cancelled. The loop goes on, as Asio allows, so that one
+  // failed allocation costs one connection and not the program.
   void run() {
     current_ = this;
     const auto keep_running = asio::make_work_guard(io_);
-    io_.run();
+    for (;;) {
+      try {
+        io_.run();
+        return;
+      } catch (const std::bad_alloc&) {
+        report_out_of_memory();
+      }
+    }
   }
 
   void stop() {
@@ -79,6 +93,12 @@ class Scheduler : public std::enable_shared_from_this<Scheduler> {
   }
 
  private:
+  // Logging may need memory too.
+  static void report_out_of_memory() noexcept try {
+    kLog.error("out of memory: an operation was abandoned");
+  } catch (...) {
+  }
+
   void resume(std::uint64_t job, std::coroutine_handle<> coroutine) {
     running_ = job;
     coroutine.resume();

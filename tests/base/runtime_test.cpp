@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 #include "base/channel.h"
@@ -64,6 +65,12 @@ TEST(Runtime, ATaskThatCancelsItselfRunsOnToItsNextWait) {
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, std::nullopt);
   });
+}
+
+TEST(Runtime, GoesOnAfterAnOperationRanOutOfMemory) {
+  Runtime runtime;
+  runtime.post([] { throw std::bad_alloc(); });
+  EXPECT_EQ(runtime.call([] { return 7; }), 7);
 }
 
 TEST(Runtime, TasksThatNeverWaitUseNoStack) {
