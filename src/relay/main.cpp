@@ -9,6 +9,7 @@
 #include "p2p/address_discovery.h"
 #include "relay/options.h"
 #include "relay/server.h"
+#include "relay/trim_rule.h"
 
 namespace velmorak::relay {
 namespace {
@@ -49,14 +50,18 @@ void make_room_for(Limits& limits) {
 // to their own peak.
 void share_one_arena() { mallopt(M_ARENA_MAX, 1); }
 
-// The allocator keeps what it was given back, so a flood of clients that has left would hold its
-// peak for good. Trimming walks the free lists, which takes a few milliseconds at the worst, on a
-// thread that does not forward.
-Task<> give_memory_back() {
-  constexpr auto kTrimInterval = 5s;
+// What the clients hold, roughly: their buffers and the queues.
+std::size_t held_by_clients(Runtime& forwarding, const Server& server) {
+  constexpr std::size_t kClientCost = 32 * 1024;
+  return forwarding.call([&] { return server.clients() * kClientCost + server.queued_bytes(); });
+}
+
+Task<> give_memory_back(Runtime& forwarding, const Server& server) {
+  constexpr auto kInterval = 5s;
+  TrimRule rule;
   for (;;) {
-    co_await sleep_for(kTrimInterval);
-    malloc_trim(0);
+    co_await sleep_for(kInterval);
+    if (rule.worth_it(held_by_clients(forwarding, server))) malloc_trim(0);
   }
 }
 
@@ -97,8 +102,10 @@ Result<> serve_until_stopped(Options options) {
   // A thread of its own keeps a flood of handshakes from delaying the forwarding.
   Runtime discovery_runtime("discovery");
   auto discovery = discovery_runtime.call([&] { return start_discovery(options.listen.ip); });
-  Job trimming = discovery_runtime.call([] { return spawn(give_memory_back()); });
   if (discovery) {
+    // On a thread that does not forward, and gone before the server is.
+    const Job trimming =
+        discovery_runtime.call([&] { return spawn(give_memory_back(runtime, server)); });
     kLog.info("listening on {}", server.address());
     int received = 0;
     sigwait(&stop_signals, &received);

@@ -42,6 +42,7 @@ class Server::Listener {
 
   const SocketAddress& address() const { return address_; }
   std::size_t queued_bytes() const { return board_.queued_bytes(); }
+  std::size_t clients() const { return clients_.size(); }
 
  private:
   template <class Function>
@@ -91,5 +92,6 @@ Server::~Server() = default;
 
 SocketAddress Server::address() const { return listener_->address(); }
 std::size_t Server::queued_bytes() const { return listener_->queued_bytes(); }
+std::size_t Server::clients() const { return listener_->clients(); }
 
 }  // namespace velmorak::relay

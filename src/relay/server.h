@@ -29,6 +29,8 @@ class Server {
   [[nodiscard]] SocketAddress address() const;
   // What the packets that wait cost in memory now.
   [[nodiscard]] std::size_t queued_bytes() const;
+  // The connections past their TLS handshake.
+  [[nodiscard]] std::size_t clients() const;
 
  private:
   class Listener;
