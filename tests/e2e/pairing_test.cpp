@@ -11,12 +11,12 @@ namespace {
 using MenuItem = HostPc::MenuItem;
 
 // A pattern for the six digits that follow the word "code". The viewer's zero has a dot in it, and
-// is read as all sorts of things.
+// is read as all sorts of things, up to three of them: "6", "60", "060".
 std::string code_pattern(const std::string& screen) {
   const std::size_t word = screen.find("code");
   std::string pattern = "code";
   for (const char digit : screen.substr(word + pattern.size(), 6)) {
-    pattern += digit == '0' ? ".{0,2}" : std::string(1, digit);
+    pattern += digit == '0' ? ".{0,3}" : std::string(1, digit);
   }
   return pattern;
 }
@@ -117,7 +117,9 @@ TEST_F(PairingBesideItsOwnHost, AComputerOnTheNetworkIsFoundAndPairedByTheCodeTh
 
   User owner(host.display());
   ASSERT_TRUE(owner.sees("Allow “Laptop” to control this PC?"));
-  EXPECT_THAT(asked, testing::ContainsRegex(code_pattern(owner.read())));
+  const std::string shown = owner.read();
+  EXPECT_THAT(asked, testing::ContainsRegex(code_pattern(shown)))
+      << "The host's screen reads: " << shown;
   EXPECT_TRUE(user.sees("Waiting for “" + other + "” to allow it"));
   host.allow();
   EXPECT_TRUE(live_picture(host, viewer));
