@@ -19,6 +19,7 @@
 #include "p2p/relay/web_socket.h"
 #include "support/child_process.h"
 #include "support/paths.h"
+#include "support/relay_stranger.h"
 #include "support/relay_user.h"
 #include "support/temp_folder.h"
 
@@ -153,12 +154,16 @@ void added_latency(benchmark::State& state) {
 }
 BENCHMARK(added_latency)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Goal: 5,000 in 500 MB. They stay long enough for each to ping.
-void idle_endpoints(benchmark::State& state) {
+void open_files_in_full() {
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// Goal: 5,000 in 500 MB. They stay long enough for each to ping.
+void idle_endpoints(benchmark::State& state) {
+  open_files_in_full();
 
   // All of them from one address, and at once.
   const RelayProcess relay({"--max-per-address", "10000", "--arrival-burst", "10000"});
@@ -357,13 +362,6 @@ struct LoggedIn {
   proto::EndpointId id;
 };
 
-void open_files_in_full() {
-  rlimit files{};
-  getrlimit(RLIMIT_NOFILE, &files);
-  files.rlim_cur = files.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &files);
-}
-
 // The connect blocks its runtime, which on loopback is over at once.
 Task<Result<LoggedIn>> log_in_from(IpAddress from, const RelayProcess& relay) {
   namespace asio = boost::asio;
@@ -386,14 +384,6 @@ Task<Result<LoggedIn>> log_in_from(IpAddress from, const RelayProcess& relay) {
   const auto welcome = co_await socket->expect<p2p::relay::Welcome>();
   if (!welcome) co_return std::unexpected(welcome.error());
   co_return LoggedIn{*std::move(socket), client.secret_key.id()};
-}
-
-// As many frames as a message holds.
-Bytes message_of(const p2p::relay::Frame& frame) {
-  const Bytes one = encode(frame);
-  Bytes message;
-  while (message.size() + one.size() <= p2p::relay::kLargestMessage) append(message, one);
-  return message;
 }
 
 // Strangers on a thread of their own; they keep their connections until they leave.
@@ -437,7 +427,7 @@ Task<> flood_and_stay(IpAddress from, const RelayProcess& relay, int messages,
   auto client = co_await log_in_patiently(from, relay);
   if (client) {
     ++strangers.in;
-    const Bytes message = message_of(p2p::relay::Packet{client->id, Bytes(packet_size)});
+    const Bytes message = test::full_message(p2p::relay::Packet{client->id, Bytes(packet_size)});
     for (int m = 0; m < messages; ++m) {
       const Result<> written = co_await client->socket.write(message);
       if (!written) break;
@@ -530,7 +520,8 @@ void share_under_flood(benchmark::State& state) {
   RelayClient& sender = sending.add(honest);
 
   Strangers strangers;
-  const Bytes flood = message_of(p2p::relay::Packet{receiver.secret_key.id(), Bytes(kPacketSize)});
+  const Bytes flood =
+      test::full_message(p2p::relay::Packet{receiver.secret_key.id(), Bytes(kPacketSize)});
   for (int n = 0; n < kFlooders; ++n) {
     strangers.runtime.call([&] { strangers.jobs.spawn(flood_forever(relay, flood)); });
   }
@@ -571,8 +562,9 @@ Task<> drain(WebSocket& socket) {
 Task<> send_and_drain(const RelayProcess& relay, bool pings, std::size_t& sent, Seconds& busy) {
   auto client = co_await log_in_from(IpAddress::v4({127, 0, 0, 1}), relay);
   if (!client) co_return;
-  const Bytes message = pings ? message_of(p2p::relay::Ping{})
-                              : message_of(p2p::relay::Packet{client->id, Bytes(kPacketSize)});
+  const Bytes message =
+      pings ? test::full_message(p2p::relay::Ping{})
+            : test::full_message(p2p::relay::Packet{client->id, Bytes(kPacketSize)});
   const Seconds busy_before = relay.processor_time();
   co_await race(send_until(client->socket, message, Clock::now() + 3s, sent),
                 drain(client->socket));

@@ -150,9 +150,7 @@ TEST_F(RelayProgram, OutlivesClientsWhoFloodTheirOwnIdsAndNeverReadOnASmallServe
       ++turned_away;
       continue;
     }
-    const Bytes packet = p2p::relay::encode(p2p::relay::Packet{key.id(), payload});
-    Bytes message;
-    while (message.size() + packet.size() <= p2p::relay::kLargestMessage) append(message, packet);
+    const Bytes message = test::full_message(p2p::relay::Packet{key.id(), payload});
     for (int m = 0; m < 20; ++m) flooders.back()->send(message);
   }
   EXPECT_EQ(turned_away, 0);

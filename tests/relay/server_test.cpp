@@ -17,6 +17,7 @@ namespace velmorak::relay {
 namespace {
 
 using namespace p2p::relay;
+using test::full_message;
 using test::new_secret_key;
 using test::RelayUser;
 using test::Stranger;
@@ -264,12 +265,12 @@ TEST(RelayServer, SlowReaderLosesItsOldestPacketsAndDelaysNobody) {
   EXPECT_EQ(numbers.end()[-100], kPackets - 99) << "the newest are all there";
 }
 
-// As many packets as a message holds.
-Bytes full_message(const Packet& packet) {
-  const Bytes one = encode(packet);
-  Bytes message;
-  while (message.size() + one.size() <= kLargestMessage) append(message, one);
-  return message;
+// Twice what one queue holds, in full messages of `packet`.
+void overflow_a_queue(Stranger& flooder, const Packet& packet) {
+  const Bytes message = full_message(packet);
+  for (std::size_t sent = 0; sent < 2 * Switchboard::kMostQueued; sent += message.size()) {
+    flooder.send(message);
+  }
 }
 
 TEST(RelayServer, FloodsOfClientsThatNeverReadStayWithinTheTotalForQueues) {
@@ -283,10 +284,7 @@ TEST(RelayServer, FloodsOfClientsThatNeverReadStayWithinTheTotalForQueues) {
     const p2p::SecretKey key = new_secret_key();
     Stranger& flooder = *flooders.emplace_back(std::make_unique<Stranger>(relay));
     flooder.log_in(key);
-    const Bytes message = full_message(Packet{key.id(), Bytes(kLargestPacket)});
-    for (std::size_t sent = 0; sent < 2 * Switchboard::kMostQueued; sent += message.size()) {
-      flooder.send(message);
-    }
+    overflow_a_queue(flooder, Packet{key.id(), Bytes(kLargestPacket)});
   }
   RelayUser honest(relay);
   ASSERT_TRUE(honest.next_status());
@@ -304,21 +302,17 @@ TEST(RelayServer, AStrangerWhoFloodsAReceiverLosesOnlyHisOwnPackets) {
   receiver.log_in(receiver_key);
   Stranger flooder(relay);
   flooder.log_in(new_secret_key());
-  const Bytes flood = full_message(Packet{receiver_key.id(), Bytes(kLargestPacket)});
-  const auto send_flood = [&] {
-    for (std::size_t sent = 0; sent < 2 * Switchboard::kMostQueued; sent += flood.size()) {
-      flooder.send(flood);
-    }
-  };
+  const Bytes payload(kLargestPacket);
+  const Packet flood{receiver_key.id(), payload};
 
-  send_flood();
+  overflow_a_queue(flooder, flood);
   const p2p::SecretKey honest_key = new_secret_key();
   Stranger honest(relay);
   honest.log_in(honest_key);
   for (int n = 0; n < kPackets; ++n) {
     honest.send(encode(Packet{receiver_key.id(), to_bytes(bytes_of(fmt::format("{:1000}", n)))}));
   }
-  send_flood();
+  overflow_a_queue(flooder, flood);
 
   std::vector<int> numbers;
   while (numbers.size() < kPackets) {
@@ -339,9 +333,7 @@ TEST(RelayServer, AnswersAMessageOfThousandsOfPingsWithOnePong) {
   const p2p::SecretKey key = new_secret_key();
   Stranger client(relay);
   client.log_in(key);
-  Bytes pings;
-  while (pings.size() < kLargestMessage - 3) append(pings, encode(Ping()));
-  client.send(pings);
+  client.send(full_message(Ping()));
   client.send(encode(Packet{key.id(), bytes_of("after the pings")}));
 
   int pongs = 0;

@@ -12,6 +12,14 @@
 
 namespace velmorak::test {
 
+// As many copies of `frame` as one message holds.
+inline Bytes full_message(const p2p::relay::Frame& frame) {
+  const Bytes one = p2p::relay::encode(frame);
+  Bytes message;
+  while (message.size() + one.size() <= p2p::relay::kLargestMessage) append(message, one);
+  return message;
+}
+
 // A client that says whatever the test likes, step by step.
 class Stranger {
  public:
