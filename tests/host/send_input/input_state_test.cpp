@@ -77,7 +77,14 @@ TEST_F(InputStateTest, PointerAndPenStayOnTheDisplayAndPressEachButtonOnce) {
           {proto::Ping{}, ""}});
 }
 
-TEST_F(InputStateTest, ScrollingCarriesFractionsButNotWhatExceedsTenNotches) {
+TEST_F(InputStateTest, ScrollingCarriesFractionsButNotWhatExceedsTenNotchesAScroll) {
+  // Scrolls that the queue added up turn the wheel as far as they all would, a record at a time.
+  const auto added_up = [&](float dx, float dy, std::uint32_t scrolls) {
+    return spell(state_.translate_input({scroll(dx, dy), true, scrolls}, kStart));
+  };
+  EXPECT_EQ(added_up(-700, 1201, 3), "wheel(1200) wheel(1200) wheel(2) hwheel(1200) hwheel(200)");
+  EXPECT_EQ(added_up(0, 3e38F, 2), "wheel(1200) wheel(1200)");
+
   expect({{scroll(0, 0.3F), ""},
           {scroll(INFINITY, 50), ""},
           {scroll(0, 0.3F), "wheel(1)"},

@@ -56,8 +56,14 @@ TEST_F(InputThreadTest, ClicksAndWheelsArriveWhereThePointerIs) {
         proto::PointerMove{1, 1}, PointerButton{Button::Right, false},
         PointerButton{Button::Middle, true},
         // Sixty points make a notch.
-        proto::Scroll{{0, 40}}, proto::Scroll{{0, 40}}, proto::Scroll{{0, -140}},
-        proto::Scroll{{60, 0}}, proto::Scroll{{-60, 0}}});
+        proto::Scroll{{0, 40}}, proto::Scroll{{0, 40}}});
+  // Scrolls that wait together add up, and these would cancel out.
+  const std::pair<std::size_t, proto::Message> kLater[] = {
+      {4, proto::Scroll{{0, -140}}}, {6, proto::Scroll{{60, 0}}}, {7, proto::Scroll{{-60, 0}}}};
+  for (const auto& [after, scroll] : kLater) {
+    events(after);
+    send({scroll});
+  }
   EXPECT_THAT(events(8), ElementsAre("button down 3 at 200,300", "button up 3 at 799,599",
                                      "button down 2 at 799,599", "wheel up", "wheel down",
                                      "wheel down", "wheel left", "wheel right"));

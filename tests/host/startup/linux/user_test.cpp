@@ -1,4 +1,6 @@
+#include <gmock/gmock.h>
 #include <signal.h>
+
 
 #include "host/startup/linux/each_build.h"
 #include "proto/pairing_link.h"
@@ -226,6 +228,58 @@ TEST(LinuxHostUser, LetsGoOfAKeyOrAButtonAtOnceAfterABurstOfMoves) {
     return input.pointer() == test::InputRecorder::Point{128, 80};
   }));
   EXPECT_FALSE(input.anything_held());
+}
+
+TEST(LinuxHostUser, GetsAClickAndAKeyRightBehindABurstOfScrolling) {
+  // A touchpad's gesture through a stall of the network, all delivered when the path comes back.
+  constexpr auto kPrompt = 1500ms;
+  // Two wheel units a point: a notch each 60 scrolls.
+  constexpr int kScrollsANotch = 60;
+  const struct {
+    int moves;
+    int scrolls;
+  } kBursts[] = {{0, 300}, {300, 300}, {0, 1000}};
+  HostPc pc;
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+  test::InputRecorder input(pc.display());
+
+  for (const auto& [moves, scrolls] : kBursts) {
+    SCOPED_TRACE(fmt::format("{} moves, {} scrolls", moves, scrolls));
+    for (int i = 0; i < moves; ++i) viewer.send(proto::PointerMove{0.5F, float(i) / moves});
+    for (int i = 0; i < scrolls; ++i) {
+      using enum proto::ScrollPhase;
+      viewer.send(proto::Scroll{{.dx = 0, .dy = 1, .phase = i == 0 ? Began : Changed}});
+    }
+    constexpr std::uint16_t kA = 0x04;
+    constexpr std::uint16_t kShift = 0xE1;
+    for (const proto::Message& message : std::vector<proto::Message>{
+             proto::Key{kShift, true}, proto::Key{kA, true, proto::Modifiers::kShift},
+             proto::Key{kA, false}, proto::Key{kShift, false},
+             proto::PointerButton{proto::Button::Left, true},
+             proto::PointerButton{proto::Button::Left, false}}) {
+      viewer.send(message);
+    }
+    const Instant sent = Clock::now();
+    const bool arrived = test::wait_until(
+        [&] {
+          const auto events = input.events();
+          return !events.empty() && events.back().starts_with("button up 1");
+        },
+        kPrompt);
+
+    std::vector<std::string> others = input.events();
+    const auto wheel = std::erase(others, "wheel up");
+    EXPECT_TRUE(arrived) << fmt::format("{} notches and {} after {} ms", wheel,
+                                        fmt::join(others, ", "), (Clock::now() - sent) / 1ms);
+    EXPECT_EQ(wheel, scrolls / kScrollsANotch);
+    std::erase_if(others, [](const std::string& event) { return event.starts_with("button"); });
+    EXPECT_THAT(others, testing::ElementsAre("key down Shift_L", "key down a", "key up a",
+                                             "key up Shift_L"));
+    ASSERT_TRUE(test::wait_until([&] { return !input.anything_held(); }));
+    input.clear();
+  }
 }
 
 TEST(LinuxHostUser, KeepsWhatWasCopiedAfterTheLink) {
