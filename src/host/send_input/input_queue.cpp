@@ -93,6 +93,11 @@ std::optional<InputRequest> InputQueue::take(std::optional<Instant> deadline) {
   return pop_front();
 }
 
+bool InputQueue::lets_go() {
+  const std::scoped_lock lock(mutex_);
+  return stopping_ || releasing_;
+}
+
 Instant InputQueue::heard_at() {
   const std::scoped_lock lock(mutex_);
   return heard_at_;

@@ -41,6 +41,8 @@ class InputQueue {
   // The next request, or nothing once `deadline` has passed without one. `Stop` comes last of all.
   [[nodiscard]] std::optional<InputRequest> take(std::optional<Instant> deadline);
 
+  // Whether letting go or stopping waits, which cuts short a text that is being typed.
+  [[nodiscard]] bool lets_go();
   // When the newest word of the viewer came, however much of its input still waits.
   [[nodiscard]] Instant heard_at();
   // Throws away the input that came no later than `heard`: the viewer has since fallen silent.

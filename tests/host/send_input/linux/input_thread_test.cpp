@@ -121,6 +121,39 @@ TEST_F(InputThreadTest, ViewerThatFallsSilentLosesTheInputThatWaitsWithWhatItHol
   EXPECT_LT(to_utf32(recorder_.text()).size(), kTexts * kCharacters / 2);
 }
 
+TEST_F(InputThreadTest, LongTextStopsWithinAFewCharactersOfALetGoOrAStop) {
+  // Some seconds of typing, since none of it is on the keyboard.
+  std::u32string text;
+  for (char32_t c = U'一'; text.size() < 2000; ++c) text += c;
+  constexpr std::size_t kAFewDozen = 48;
+  const auto typed = [&] {
+    return std::ranges::count_if(to_utf32(recorder_.text()), [](char32_t c) { return c > 0x7F; });
+  };
+  const std::function<void()> cuts[] = {
+      [&] { sink_(ReleaseAll{}); },
+      [&] {
+        thread_.reset();
+        sink_ = thread_.emplace().sink();
+      },
+  };
+  for (const auto& cut : cuts) {
+    recorder_.clear();
+    send({down(kA), PointerButton{Button::Left, true}, Text{to_utf8(text)}});
+    ASSERT_TRUE(test::wait_until([&] { return typed() > 0; }));
+    const auto typed_until_cut = typed();
+    cut();
+    ASSERT_TRUE(test::wait_until([&] { return !recorder_.anything_held(); }));
+    // Whatever was still typed comes before it.
+    send({down(kB)});
+    ASSERT_TRUE(test::wait_until([&] {
+      const auto events = recorder_.events();
+      return !events.empty() && events.back() == "key down b";
+    }));
+    EXPECT_LE(typed() - typed_until_cut, kAFewDozen);
+    send({up(kB)});
+  }
+}
+
 TEST_F(InputThreadTest, NothingStaysDownAfterAReleaseOrTheEnd) {
   const std::vector<proto::Message> hold = {PointerButton{Button::Left, true}, down(kControl),
                                             down(kA)};
