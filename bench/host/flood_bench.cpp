@@ -1,7 +1,7 @@
 // What a viewer in control costs the host when it sends input far faster than anyone types: how
 // much the host grows while it comes, how long the PC goes on typing once the viewer has left, and
 // how long Ctrl+C takes while it comes. The host should stay about as small as it is idle, and stop
-// typing at once.
+// typing at once. And how long the longest text takes to type for a viewer that stays.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "resident.h"
 #include "support/host_pc.h"
 #include "support/input_recorder.h"
@@ -58,6 +59,12 @@ std::vector<proto::Message> flood_of(std::int64_t kind) {
   return flood;
 }
 
+void pair(TestViewer& viewer, const HostPc& pc) {
+  viewer.pair_by_link(pc.read_link());
+  pc.allow();
+  if (!viewer.next<viewer::output::Displays>()) throw std::runtime_error(pc.log());
+}
+
 void admit(TestViewer& viewer, const HostPc& pc) {
   viewer.connect(pc.loopback_address());
   if (!viewer.next<viewer::output::Displays>()) throw std::runtime_error(pc.log());
@@ -88,9 +95,7 @@ void flood(benchmark::State& state) {
   HostPc pc;
   pc.start({"--open-pairing"});
   TestViewer viewer;
-  viewer.pair_by_link(pc.read_link());
-  pc.allow();
-  if (!viewer.next<viewer::output::Displays>()) throw std::runtime_error(pc.log());
+  pair(viewer, pc);
   const test::InputRecorder recorder(pc.display());
   const std::vector<proto::Message> messages = flood_of(state.range());
   const int process = pc.process().pid();
@@ -117,6 +122,32 @@ void flood(benchmark::State& state) {
       std::chrono::duration<double>(Clock::now() - interrupted).count();
 }
 BENCHMARK(flood)->ArgName("mixed")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Characters that the PC's layout lacks, as many as the host lets wait.
+void long_text(benchmark::State& state) {
+  constexpr std::size_t kCharacters = 16 * 1024 / 3;
+  HostPc pc;
+  pc.start({"--open-pairing"});
+  TestViewer viewer;
+  pair(viewer, pc);
+  const test::InputRecorder recorder(pc.display());
+  std::u32string text;
+  for (char32_t c = U'\u4E00'; text.size() < kCharacters; ++c) text += c;
+  const auto typed = [&] {
+    return std::ranges::count_if(to_utf32(recorder.text()), [](char32_t c) { return c > 0x7F; });
+  };
+
+  for (auto _ : state) {
+    const Instant sent = Clock::now();
+    viewer.send(proto::Text{to_utf8(text)});
+    while (typed() < std::ssize(text)) {
+      if (Clock::now() - sent > 5min) throw std::runtime_error("the text was not typed whole");
+      std::this_thread::sleep_for(10ms);
+    }
+    state.counters["typing_s"] = std::chrono::duration<double>(Clock::now() - sent).count();
+  }
+}
+BENCHMARK(long_text)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace velmorak::host

@@ -1,6 +1,7 @@
 #include "host/send_input/input_queue.h"
 
 #include "host/send_input/injector.h"
+#include "host/send_input/pointer_tracker.h"
 
 namespace velmorak::host {
 namespace {
@@ -19,6 +20,14 @@ bool only_moves(const InputRequest& request) {
   const auto* pen = std::get_if<proto::Pen>(&inject->message);
   return pen && (pen->sample.phase == proto::PenPhase::Moved ||
                  pen->sample.phase == proto::PenPhase::Hover);
+}
+
+// Adds a scroll to one that waits last, so that a burst of them costs one.
+bool adds_to(InputRequest& waiting, const InputRequest& request) {
+  auto* last = std::get_if<Inject>(&waiting);
+  auto* sum = last ? std::get_if<proto::Scroll>(&last->message) : nullptr;
+  const auto* scroll = std::get_if<proto::Scroll>(&std::get<Inject>(request).message);
+  return sum && scroll && add_scroll(sum->event, last->scrolls, scroll->event);
 }
 
 }  // namespace
@@ -58,6 +67,10 @@ bool InputQueue::admit(InputRequest request, Instant now) {
     waiting_.back() = {std::move(request), now};
     return true;
   }
+  if (!waiting_.empty() && adds_to(waiting_.back().request, request)) {
+    waiting_.back().came = now;
+    return true;
+  }
   const std::size_t bytes = text_bytes_of(request);
   if (!fits(bytes)) return false;
   held_.press(message);
@@ -78,6 +91,11 @@ std::optional<InputRequest> InputQueue::take(std::optional<Instant> deadline) {
   if (stopping_) return Stop{};
   if (std::exchange(releasing_, false)) return ReleaseAll{};
   return pop_front();
+}
+
+bool InputQueue::lets_go() {
+  const std::scoped_lock lock(mutex_);
+  return stopping_ || releasing_;
 }
 
 Instant InputQueue::heard_at() {

@@ -16,11 +16,12 @@ namespace velmorak::host {
 // it away. Input is bounded, by count and by the text in it, since nobody types or points faster
 // than the PC takes it; what comes beyond the bounds is dropped, with one warning a burst.
 //
-// Two kinds of input escape the count. A move that comes while another waits last takes its place,
-// so that a burst of them costs one. And the release of a key or a button that the input let in
-// holds is never dropped, lest the key stay down or the button drag; other releases may be. So at
-// most `requests` plus one release for each key of the key table and each button wait, 388 by
-// default, however the viewer mixes its input.
+// Some input escapes the count. A move that comes while another waits last takes its place, and a
+// scroll that comes while one of the same phases waits last adds to it, so that a burst of either
+// costs one. And the release of a key or a button that the input let in holds is never dropped,
+// lest the key stay down or the button drag; other releases may be. So at most `requests` plus one
+// release for each key of the key table and each button wait, 388 by default, however the viewer
+// mixes its input.
 //
 // Any thread may push; one thread takes.
 class InputQueue {
@@ -40,6 +41,8 @@ class InputQueue {
   // The next request, or nothing once `deadline` has passed without one. `Stop` comes last of all.
   [[nodiscard]] std::optional<InputRequest> take(std::optional<Instant> deadline);
 
+  // Whether letting go or stopping waits, which cuts short a text that is being typed.
+  [[nodiscard]] bool lets_go();
   // When the newest word of the viewer came, however much of its input still waits.
   [[nodiscard]] Instant heard_at();
   // Throws away the input that came no later than `heard`: the viewer has since fallen silent.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <variant>
 
@@ -12,6 +13,8 @@ struct Inject {
   proto::Message message;
   // Whether the viewer's Command key stands for the Windows key, rather than for Ctrl.
   bool command_is_win;
+  // How many of the viewer's scrolls a `Scroll` stands for, once the queue has added up a burst.
+  std::uint32_t scrolls = 1;
 };
 
 // Lets go of every key and button, and of the input that waits: sent whenever control changes

@@ -29,7 +29,7 @@ InputOps InputState::translate_input(const Inject& request, Instant now) {
   const Overloaded translate{
       [&](const proto::PointerMove& move) { pointer_.move(move.x, move.y, ops); },
       [&](const proto::PointerButton& click) { pointer_.button(click.button, click.is_down, ops); },
-      [&](const proto::Scroll& scroll) { pointer_.scroll(scroll.event, ops); },
+      [&](const proto::Scroll& scroll) { pointer_.scroll(scroll.event, request.scrolls, ops); },
       [&](const proto::Pen& pen) { pointer_.pen(pen.sample, ops); },
       [&](const proto::Key& message) { key(message, now, ops); },
       [&](const proto::Text& text) { keys_.type(text.text, ops); },

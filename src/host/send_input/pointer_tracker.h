@@ -14,7 +14,8 @@ class PointerTracker {
   static void move(float x, float y, InputOps& ops);
   void button(proto::Button button, bool down, InputOps& ops);
   void pen(const proto::PenSample& sample, InputOps& ops);
-  void scroll(const proto::ScrollEvent& event, InputOps& ops);
+  // As `scrolls` scrolls that were added up, which may turn the wheel as far as they all would.
+  void scroll(const proto::ScrollEvent& event, std::uint32_t scrolls, InputOps& ops);
 
   void release_all(InputOps& ops);
   [[nodiscard]] bool holds_any() const { return !held_buttons_.empty(); }
@@ -29,5 +30,11 @@ class PointerTracker {
   std::vector<proto::Button> held_buttons_;
   WheelRemainder remainder_;
 };
+
+// Adds `next` to `sum`, which adds up `scrolls` scrolls, when the wheel turns as far for the two
+// as for one with both their deltas. Either way each scroll turns it at most ten notches, so that a
+// sum stays finite whatever the deltas.
+[[nodiscard]] bool add_scroll(proto::ScrollEvent& sum, std::uint32_t& scrolls,
+                              const proto::ScrollEvent& next);
 
 }  // namespace velmorak::host

@@ -1,5 +1,6 @@
 #include "host/send_input/input_queue.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -18,6 +19,9 @@ constexpr char kDropping[] = "input comes faster than the PC takes it, dropping 
 constexpr Instant kStart{1h};
 
 InputRequest inject(proto::Message message) { return Inject{std::move(message), true}; }
+
+// Input that never merges with the like of it, since each starts a gesture.
+const proto::Message kScroll = Scroll{{.phase = proto::ScrollPhase::Began}};
 
 proto::Message pen(PenPhase phase, float x = 0) { return proto::Pen{{.x = x, .phase = phase}}; }
 
@@ -51,7 +55,7 @@ void push_all(InputQueue& queue, const std::vector<proto::Message>& messages, In
 
 // Fills a queue of `kSmall` limits with input that cannot merge, and one more.
 void fill(InputQueue& queue, Instant at = kStart) {
-  push_all(queue, {Scroll{}, Scroll{}, Scroll{}, Scroll{}}, at);
+  push_all(queue, {kScroll, kScroll, kScroll, kScroll}, at);
 }
 
 TEST(InputQueue, LettingGoAndStoppingOvertakeTheInputThatWaitsAndThrowItAway) {
@@ -79,7 +83,7 @@ TEST(InputQueue, LettingGoAndStoppingOvertakeTheInputThatWaitsAndThrowItAway) {
 TEST(InputQueue, DropsInputBeyondItsBoundsWithOneWarningABurst) {
   const test::LogCapture log;
   InputQueue queue(kSmall);
-  for (int i = 0; i < 5; ++i) queue.push(inject(Scroll{}), kStart);
+  for (int i = 0; i < 5; ++i) queue.push(inject(kScroll), kStart);
   EXPECT_EQ(drain(queue), "Scroll Scroll Scroll");
   EXPECT_EQ(log.count(kDropping), 1);
 
@@ -107,8 +111,59 @@ TEST(InputQueue, BurstOfMovesLandsAtItsEndAheadOfWhatFollowsIt) {
                                     PointerButton{Button::Left, false}, PointerMove{0.6F, 0}}));
 
   // Moves with other input between them keep their places, and are bounded with it.
-  push_all(queue, {PointerMove{}, Scroll{}, PointerMove{}, Scroll{}, PointerMove{}, Scroll{}});
+  push_all(queue, {PointerMove{}, kScroll, PointerMove{}, kScroll, PointerMove{}, kScroll});
   EXPECT_EQ(drain(queue), "PointerMove Scroll PointerMove Scroll");
+}
+
+// The input that waits, as it comes out, with how many scrolls each stands for.
+std::vector<std::pair<proto::Message, std::uint32_t>> drain_added_up(InputQueue& queue) {
+  std::vector<std::pair<proto::Message, std::uint32_t>> taken;
+  while (const auto request = queue.take(Instant{})) {
+    if (const auto* injected = std::get_if<Inject>(&*request)) {
+      taken.emplace_back(injected->message, injected->scrolls);
+    }
+  }
+  return taken;
+}
+
+TEST(InputQueue, AddsUpAScrollToOneOfTheSamePhasesThatWaitsLast) {
+  using enum proto::ScrollPhase;
+  using Momentum = proto::MomentumPhase;
+  const auto scroll = [](float dx, float dy, proto::ScrollPhase phase = Changed,
+                         Momentum momentum = Momentum::None) -> proto::Message {
+    return Scroll{{dx, dy, phase, momentum}};
+  };
+  InputQueue queue;
+  push_all(queue,
+           {// A start sets the remainders to zero, so it cannot join the scrolling before it.
+            scroll(0, 1, Began), scroll(0, 2, Began), scroll(1, 3), scroll(2, 4),
+            scroll(0, 1, Changed, Momentum::Began), scroll(0, 1, Changed, Momentum::Began),
+            down(kA), scroll(0, 1),
+            // Each turns the wheel ten notches at most, and the sum no more.
+            scroll(0, 3e38F), scroll(0, 3e38F), scroll(0, 0, Ended), scroll(0, 0, Ended),
+            // One that turns nothing turns nothing still.
+            scroll(INFINITY, 1), scroll(INFINITY, 1), scroll(0, 1)});
+  EXPECT_THAT(
+      drain_added_up(queue),
+      testing::ElementsAre(
+          testing::Pair(scroll(0, 1, Began), 1), testing::Pair(scroll(0, 2, Began), 1),
+          testing::Pair(scroll(3, 7), 2), testing::Pair(scroll(0, 2, Changed, Momentum::Began), 2),
+          testing::Pair(down(kA), 1), testing::Pair(scroll(0, 1201), 3),
+          testing::Pair(scroll(0, 0, Ended), 2), testing::Pair(scroll(INFINITY, 1), 1),
+          testing::Pair(scroll(INFINITY, 1), 1), testing::Pair(scroll(0, 1), 1)));
+}
+
+TEST(InputQueue, KeepsAClickAndAKeyBehindAThousandScrolls) {
+  InputQueue queue;
+  for (int i = 0; i < 1000; ++i) queue.push(inject(Scroll{{0, 1}}), kStart);
+  const std::vector<proto::Message> behind = {
+      down(kShift), down(kA, proto::Modifiers::kShift), up(kA),
+      up(kShift),   PointerButton{Button::Left, true},  PointerButton{Button::Left, false}};
+  push_all(queue, behind);
+  // A request adds up a hundred at most, lest one take long to inject.
+  std::vector<std::pair<proto::Message, std::uint32_t>> expected(10, {Scroll{{0, 100}}, 100});
+  for (const proto::Message& message : behind) expected.emplace_back(message, 1);
+  EXPECT_EQ(drain_added_up(queue), expected);
 }
 
 TEST(InputQueue, NeverDropsTheReleaseOfWhatItsInputHolds) {
@@ -130,15 +185,14 @@ TEST(InputQueue, NeverDropsTheReleaseOfWhatItsInputHolds) {
     queue.push(inject(press), kStart);
     fill(queue);
     queue.push(inject(release), kStart);
-    EXPECT_EQ(drain_input(queue),
-              (std::vector<proto::Message>{press, Scroll{}, Scroll{}, release}));
+    EXPECT_EQ(drain_input(queue), (std::vector<proto::Message>{press, kScroll, kScroll, release}));
 
     queue.push(inject(press), kStart);
     ASSERT_TRUE(queue.take(Instant{}));
     fill(queue);
     push_all(queue, {release, release, press});
     EXPECT_EQ(drain_input(queue),
-              (std::vector<proto::Message>{Scroll{}, Scroll{}, Scroll{}, release}));
+              (std::vector<proto::Message>{kScroll, kScroll, kScroll, release}));
   }
 }
 
@@ -172,7 +226,7 @@ TEST(InputQueue, HoldsAtMostItsLimitAndOneReleaseForEachKeyAndButton) {
     queue.push(inject(PointerButton{button, true}), kStart);
     (void)queue.take(Instant{});
   }
-  for (int i = 0; i < 1000; ++i) queue.push(inject(Scroll{}), kStart);
+  for (int i = 0; i < 1000; ++i) queue.push(inject(kScroll), kStart);
   for (int round = 0; round < 2; ++round) {
     for (std::uint16_t usage = 0; usage < kUsages; ++usage) {
       queue.push(inject(up(usage)), kStart);
@@ -191,7 +245,7 @@ TEST(InputQueue, SilenceThrowsAwayWhatCameBeforeItButNotWhatCameSince) {
   queue.push(Heartbeat{}, kStart + 1s);  // While input waits, it is not queued, but still heard.
   EXPECT_EQ(queue.heard_at(), kStart + 1s);
   fill(queue, kStart + 2s);
-  queue.push(inject(Scroll{}), kStart + 3s);  // Dropped, but still word from the viewer.
+  queue.push(inject(kScroll), kStart + 3s);  // Dropped, but still word from the viewer.
   EXPECT_EQ(queue.heard_at(), kStart + 3s);
 
   queue.push(inject(up(kA)), kStart + 4s);
@@ -199,7 +253,7 @@ TEST(InputQueue, SilenceThrowsAwayWhatCameBeforeItButNotWhatCameSince) {
   EXPECT_EQ(drain(queue), "Key");
 
   // Once all is thrown away, so is what it held: a later release of it may be dropped.
-  push_all(queue, {down(kA), Scroll{}}, kStart + 5s);
+  push_all(queue, {down(kA), kScroll}, kStart + 5s);
   queue.throw_away_until(kStart + 5s);
   fill(queue, kStart + 5s);
   queue.push(inject(up(kA)), kStart + 6s);

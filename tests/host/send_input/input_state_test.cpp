@@ -1,5 +1,6 @@
 #include "host/send_input/input_state.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "base/overloaded.h"
 #include "host/send_input/keys.h"
+#include "host/send_input/text_pieces.h"
 
 namespace velmorak::host {
 namespace {
@@ -77,7 +79,14 @@ TEST_F(InputStateTest, PointerAndPenStayOnTheDisplayAndPressEachButtonOnce) {
           {proto::Ping{}, ""}});
 }
 
-TEST_F(InputStateTest, ScrollingCarriesFractionsButNotWhatExceedsTenNotches) {
+TEST_F(InputStateTest, ScrollingCarriesFractionsButNotWhatExceedsTenNotchesAScroll) {
+  // Scrolls that the queue added up turn the wheel as far as they all would, a record at a time.
+  const auto added_up = [&](float dx, float dy, std::uint32_t scrolls) {
+    return spell(state_.translate_input({scroll(dx, dy), true, scrolls}, kStart));
+  };
+  EXPECT_EQ(added_up(-700, 1201, 3), "wheel(1200) wheel(1200) wheel(2) hwheel(1200) hwheel(200)");
+  EXPECT_EQ(added_up(0, 3e38F, 2), "wheel(1200) wheel(1200)");
+
   expect({{scroll(0, 0.3F), ""},
           {scroll(INFINITY, 50), ""},
           {scroll(0, 0.3F), "wheel(1)"},
@@ -137,6 +146,22 @@ TEST_F(InputStateTest, TextIsTypedWithoutModifiersWhichTheNextKeyBringsBack) {
           {Text{"a\r\n\nb\t\r"}, "-2A +U61 -U61 +1C -1C +1C -1C +U62 -U62 +0F -0F +1C -1C"},
           {Text{"\U0001F600"}, "+UD83D -UD83D +UDE00 -UDE00"},
           {down(kA), "+2A +1E"}});
+}
+
+TEST_F(InputStateTest, TextIsTypedInPiecesThatKeepEachCharacterWhole) {
+  send(down(kShift));
+  const InputOps ops = state_.translate_input({Text{"a\U0001F600\tb"}, true}, kStart);
+  const auto pieces = [&](std::size_t characters) {
+    std::vector<std::string> spelt;
+    for (const auto piece : pieces_of(ops, characters))
+      spelt.push_back(spell({piece.begin(), piece.end()}));
+    return spelt;
+  };
+  EXPECT_THAT(pieces(2), testing::ElementsAre("-2A +U61 -U61",
+                                              "+UD83D -UD83D +UDE00 -UDE00 +0F -0F", "+U62 -U62"));
+  EXPECT_THAT(pieces(1), testing::SizeIs(5));
+  EXPECT_THAT(pieces(5), testing::ElementsAre(spell(ops)));
+  EXPECT_THAT(pieces_of({}, 1), testing::IsEmpty());
 }
 
 TEST_F(InputStateTest, ActionLeavesTheViewersOwnKeysDown) {

@@ -35,11 +35,6 @@ void assign(Display* display, KeyCode key, KeySym keysym) {
   XChangeKeyboardMapping(display, key, levels.size(), levels.data(), 1);
 }
 
-void settle(Display* display) {
-  XSync(display, False);
-  std::this_thread::sleep_for(kSettleTime);
-}
-
 void strike(Display* display, Stroke stroke) {
   const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
   if (stroke.shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
@@ -84,7 +79,7 @@ Layout read_layout(Display* display, unsigned group) {
 
 Typist::~Typist() {
   if (borrowed_.empty()) return;
-  settle(display_);
+  settle();
   for (const KeyCode key : borrowed_) assign(display_, key, NoSymbol);
 }
 
@@ -95,10 +90,7 @@ void Typist::type(std::u32string_view text) {
   // Caps Lock would change the case of the text.
   const unsigned caps_lock = state.locked_mods & LockMask;
   if (caps_lock) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
-  while (!text.empty()) {
-    type_batch(text, state.group);
-    if (!text.empty()) settle(display_);
-  }
+  while (!text.empty()) type_batch(text, state.group);
   if (caps_lock) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, caps_lock);
 }
 
@@ -119,6 +111,12 @@ void Typist::type_batch(std::u32string_view& text, unsigned group) {
       if (borrowed_.empty()) continue;
       const KeyCode key = borrowed_.front();
       if (std::ranges::count(batch, key, &Stroke::key)) break;
+      if (std::ranges::count(unsettled_, key)) {
+        // Clients may not have read what it typed last: the wait before this batch is struck serves
+        // for that too.
+        if (!batch.empty()) break;
+        settle();
+      }
       std::erase_if(layout.strokes, [key](const auto& entry) { return entry.second.key == key; });
       layout.strokes[keysym] = {key, false};
       assign(display_, key, keysym);
@@ -128,8 +126,19 @@ void Typist::type_batch(std::u32string_view& text, unsigned group) {
     if (std::erase(borrowed_, batch.back().key)) borrowed_.push_back(batch.back().key);
   }
 
-  if (layout_changed) settle(display_);
-  for (const Stroke stroke : batch) strike(display_, stroke);
+  if (layout_changed) settle();
+  for (const Stroke stroke : batch) {
+    strike(display_, stroke);
+    if (std::ranges::count(borrowed_, stroke.key) && !std::ranges::count(unsettled_, stroke.key)) {
+      unsettled_.push_back(stroke.key);
+    }
+  }
+}
+
+void Typist::settle() {
+  XSync(display_, False);
+  std::this_thread::sleep_for(kSettleTime);
+  unsettled_.clear();
 }
 
 }  // namespace velmorak::host

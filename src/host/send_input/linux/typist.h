@@ -25,9 +25,13 @@ class Typist {
  private:
   // Types as much as the free keys allow, at least one character, and removes it from `text`.
   void type_batch(std::u32string_view& text, unsigned group);
+  void settle();
 
   Display* display_;
   std::vector<std::uint8_t> borrowed_;  // The key that was used longest ago comes first.
+  // Struck since clients last had time to catch up, which may not have read them yet: such a key is
+  // lent anew only after a wait. A text comes in parts, which cost no more waits than the whole.
+  std::vector<std::uint8_t> unsettled_;
 };
 
 }  // namespace velmorak::host

@@ -56,8 +56,14 @@ TEST_F(InputThreadTest, ClicksAndWheelsArriveWhereThePointerIs) {
         proto::PointerMove{1, 1}, PointerButton{Button::Right, false},
         PointerButton{Button::Middle, true},
         // Sixty points make a notch.
-        proto::Scroll{{0, 40}}, proto::Scroll{{0, 40}}, proto::Scroll{{0, -140}},
-        proto::Scroll{{60, 0}}, proto::Scroll{{-60, 0}}});
+        proto::Scroll{{0, 40}}, proto::Scroll{{0, 40}}});
+  // Scrolls that wait together add up, and these would cancel out.
+  const std::pair<std::size_t, proto::Message> kLater[] = {
+      {4, proto::Scroll{{0, -140}}}, {6, proto::Scroll{{60, 0}}}, {7, proto::Scroll{{-60, 0}}}};
+  for (const auto& [after, scroll] : kLater) {
+    events(after);
+    send({scroll});
+  }
   EXPECT_THAT(events(8), ElementsAre("button down 3 at 200,300", "button up 3 at 799,599",
                                      "button down 2 at 799,599", "wheel up", "wheel down",
                                      "wheel down", "wheel left", "wheel right"));
@@ -113,6 +119,39 @@ TEST_F(InputThreadTest, ViewerThatFallsSilentLosesTheInputThatWaitsWithWhatItHol
   // And then the viewer says nothing.
   ASSERT_TRUE(test::wait_until([&] { return !recorder_.anything_held(); }));
   EXPECT_LT(to_utf32(recorder_.text()).size(), kTexts * kCharacters / 2);
+}
+
+TEST_F(InputThreadTest, LongTextStopsWithinAFewCharactersOfALetGoOrAStop) {
+  // Some seconds of typing, since none of it is on the keyboard.
+  std::u32string text;
+  for (char32_t c = U'一'; text.size() < 2000; ++c) text += c;
+  constexpr std::size_t kAFewDozen = 48;
+  const auto typed = [&] {
+    return std::ranges::count_if(to_utf32(recorder_.text()), [](char32_t c) { return c > 0x7F; });
+  };
+  const std::function<void()> cuts[] = {
+      [&] { sink_(ReleaseAll{}); },
+      [&] {
+        thread_.reset();
+        sink_ = thread_.emplace().sink();
+      },
+  };
+  for (const auto& cut : cuts) {
+    recorder_.clear();
+    send({down(kA), PointerButton{Button::Left, true}, Text{to_utf8(text)}});
+    ASSERT_TRUE(test::wait_until([&] { return typed() > 0; }));
+    const auto typed_until_cut = typed();
+    cut();
+    ASSERT_TRUE(test::wait_until([&] { return !recorder_.anything_held(); }));
+    // Whatever was still typed comes before it.
+    send({down(kB)});
+    ASSERT_TRUE(test::wait_until([&] {
+      const auto events = recorder_.events();
+      return !events.empty() && events.back() == "key down b";
+    }));
+    EXPECT_LE(typed() - typed_until_cut, kAFewDozen);
+    send({up(kB)});
+  }
 }
 
 TEST_F(InputThreadTest, NothingStaysDownAfterAReleaseOrTheEnd) {

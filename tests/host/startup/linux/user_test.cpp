@@ -1,5 +1,7 @@
+#include <gmock/gmock.h>
 #include <signal.h>
 
+#include "base/text.h"
 #include "host/startup/linux/each_build.h"
 #include "proto/pairing_link.h"
 #include "support/input_recorder.h"
@@ -226,6 +228,133 @@ TEST(LinuxHostUser, LetsGoOfAKeyOrAButtonAtOnceAfterABurstOfMoves) {
     return input.pointer() == test::InputRecorder::Point{128, 80};
   }));
   EXPECT_FALSE(input.anything_held());
+}
+
+TEST(LinuxHostUser, GetsAClickAndAKeyRightBehindABurstOfScrolling) {
+  // A touchpad's gesture through a stall of the network, all delivered when the path comes back.
+  constexpr auto kPrompt = 1500ms;
+  // Two wheel units a point: a notch each 60 scrolls.
+  constexpr int kScrollsANotch = 60;
+  const struct {
+    int moves;
+    int scrolls;
+  } kBursts[] = {{0, 300}, {300, 300}, {0, 1000}};
+  HostPc pc;
+  pc.start();
+  TestViewer viewer;
+  pair_by_code(viewer, pc);
+  test::InputRecorder input(pc.display());
+
+  for (const auto& [moves, scrolls] : kBursts) {
+    SCOPED_TRACE(fmt::format("{} moves, {} scrolls", moves, scrolls));
+    for (int i = 0; i < moves; ++i) viewer.send(proto::PointerMove{0.5F, float(i) / moves});
+    for (int i = 0; i < scrolls; ++i) {
+      using enum proto::ScrollPhase;
+      viewer.send(proto::Scroll{{.dx = 0, .dy = 1, .phase = i == 0 ? Began : Changed}});
+    }
+    constexpr std::uint16_t kA = 0x04;
+    constexpr std::uint16_t kShift = 0xE1;
+    for (const proto::Message& message : std::vector<proto::Message>{
+             proto::Key{kShift, true}, proto::Key{kA, true, proto::Modifiers::kShift},
+             proto::Key{kA, false}, proto::Key{kShift, false},
+             proto::PointerButton{proto::Button::Left, true},
+             proto::PointerButton{proto::Button::Left, false}}) {
+      viewer.send(message);
+    }
+    const Instant sent = Clock::now();
+    const bool arrived = test::wait_until(
+        [&] {
+          const auto events = input.events();
+          return !events.empty() && events.back().starts_with("button up 1");
+        },
+        kPrompt);
+
+    std::vector<std::string> others = input.events();
+    const auto wheel = std::erase(others, "wheel up");
+    EXPECT_TRUE(arrived) << fmt::format("{} notches and {} after {} ms", wheel,
+                                        fmt::join(others, ", "), (Clock::now() - sent) / 1ms);
+    EXPECT_EQ(wheel, scrolls / kScrollsANotch);
+    std::erase_if(others, [](const std::string& event) { return event.starts_with("button"); });
+    EXPECT_THAT(others, testing::ElementsAre("key down Shift_L", "key down a", "key up a",
+                                             "key up Shift_L"));
+    ASSERT_TRUE(test::wait_until([&] { return !input.anything_held(); }));
+    input.clear();
+  }
+}
+
+// The viewer holds a key and a button and sends five thousand characters that the PC's layout
+// lacks, some 16 KiB, which take many seconds to type.
+class LinuxHostTypist : public testing::Test {
+ protected:
+  LinuxHostTypist() {
+    pc_.start();
+    pair_by_code(viewer_, pc_);
+    // Only now, since it takes the focus from the host's window.
+    input_.emplace(pc_.display());
+    constexpr char32_t kFirst = U'\u4E00';
+    std::u32string text;
+    for (char32_t c = kFirst; text.size() < 5461; ++c) text += c;
+    viewer_.send(proto::PointerButton{proto::Button::Left, true});
+    viewer_.send(proto::Key{kA, true});
+    viewer_.send(proto::Text{to_utf8(text)});
+    EXPECT_TRUE(test::wait_until([&] { return typed() > 0 && input_->anything_held(); }));
+  }
+
+  // The characters of the text that the PC has received; the held key may repeat meanwhile.
+  std::size_t typed() const {
+    return std::ranges::count_if(to_utf32(input_->text()), [](char32_t c) { return c > 0x7F; });
+  }
+
+  // The viewer, which may have to connect again, presses Z, which comes right after what was
+  // typed until then; the characters typed since `mark`.
+  std::size_t typed_until_z(std::size_t mark) {
+    constexpr std::uint16_t kZ = 0x1D;
+    viewer_.send(proto::Key{kZ, true});
+    viewer_.send(proto::Key{kZ, false});
+    EXPECT_TRUE(
+        test::wait_until([&] { return std::ranges::count(input_->events(), "key up z") > 0; }));
+    return typed() - mark;
+  }
+
+  static constexpr std::uint16_t kA = 0x04;
+  // However the text was split for typing.
+  static constexpr std::size_t kAFewDozen = 48;
+
+  HostPc pc_;
+  TestViewer viewer_;
+  std::optional<test::InputRecorder> input_;
+};
+
+TEST_F(LinuxHostTypist, StopsTypingAndLetsGoAtOnceWhenTheViewerCloses) {
+  const std::size_t typed_when_closing = typed();
+  const Instant closing = Clock::now();
+  viewer_.close();
+  ASSERT_TRUE(test::wait_until([&] { return !input_->anything_held(); }));
+  EXPECT_LE(Clock::now() - closing, 1s) << (Clock::now() - closing) / 1ms << " ms";
+
+  viewer_.connect(pc_.loopback_address());
+  ASSERT_TRUE(viewer_.next<output::Displays>());
+  EXPECT_LE(typed_until_z(typed_when_closing), kAFewDozen);
+}
+
+TEST_F(LinuxHostTypist, StopsTypingAndLetsGoOnceTheViewerFallsSilent) {
+  // Its last word came before this, and the host lets go 3 s after it.
+  constexpr auto kLetGo = 3500ms;
+  const auto port = pc_.loopback_address().direct.begin()->port;
+  const auto shell = [](const std::string& script) { test::output_of({{"sh", "-c", script}}); };
+  shell(
+      fmt::format("nft add table inet silence && nft add chain inet silence in "
+                  "'{{ type filter hook input priority 0; }}' && "
+                  "nft add rule inet silence in udp dport {} drop",
+                  port));
+  const Instant silenced = Clock::now();
+  ASSERT_TRUE(test::wait_until([&] { return !input_->anything_held(); }));
+  EXPECT_LE(Clock::now() - silenced, kLetGo) << (Clock::now() - silenced) / 1ms << " ms";
+  const std::size_t typed_when_let_go = typed();
+
+  // Once the path comes back, so does the viewer, whose connection has not timed out.
+  shell("nft delete table inet silence");
+  EXPECT_LE(typed_until_z(typed_when_let_go), kAFewDozen);
 }
 
 TEST(LinuxHostUser, KeepsWhatWasCopiedAfterTheLink) {
