@@ -563,8 +563,8 @@ Task<> read_slowly(WebSocket& socket, double bytes_per_second, const proto::Endp
       std::memcpy(&number, packet->payload.data(), sizeof(number));
       numbers.push_back(number);
     }
-    co_await sleep_until(start + std::chrono::duration_cast<Duration>(
-                                     Seconds(read / bytes_per_second)));
+    co_await sleep_until(start +
+                         std::chrono::duration_cast<Duration>(Seconds(read / bytes_per_second)));
   }
 }
 
@@ -635,8 +635,8 @@ void share_against_many_ids(benchmark::State& state) {
   const Seconds busy_before = relay.processor_time();
   for (auto _ : state) send_for(5s);
   const std::uint32_t last = sent;
-  state.counters["relay_core_percent"] = 100 * ((relay.processor_time() - busy_before) / 5s) /
-                                         static_cast<double>(state.iterations());
+  state.counters["relay_core_percent"] =
+      100 * ((relay.processor_time() - busy_before) / 5s) / static_cast<double>(state.iterations());
   // So that the last of the counted ones are not the newest in B's queue.
   send_for(1s);
   const auto delivered = receiving.runtime.call([&] {
