@@ -599,26 +599,25 @@ void share_against_many_ids(benchmark::State& state) {
 
   Strangers receiving;
   std::vector<std::uint32_t> numbers;
-  const proto::EndpointId receiver = receiving.runtime.block_on([&]() -> Task<proto::EndpointId> {
-    auto client = co_await log_in_from(IpAddress::v4({127, 0, 0, 1}), relay);
-    if (!client) throw std::runtime_error("B cannot log in");
-    WebSocket& socket = receiving.connections.emplace_back(std::move(client->socket));
+  auto reader = receiving.runtime.block_on(log_in_from(IpAddress::v4({127, 0, 0, 1}), relay));
+  if (!reader) throw std::runtime_error("B cannot log in");
+  const proto::EndpointId receiver = reader->id;
+  receiving.runtime.call([&] {
+    WebSocket& socket = receiving.connections.emplace_back(std::move(reader->socket));
     receiving.jobs.spawn(read_slowly(socket, kReadRate, honest.secret_key.id(), numbers));
     receiving.jobs.spawn(receiving.ping_every_10s());
-    co_return client->id;
-  }());
+  });
 
   Strangers flooding;
+  for (int n = 0; n < ids; ++n) {
+    auto client = flooding.runtime.block_on(log_in_from(IpAddress::v4({127, 0, 0, 2}), relay));
+    if (!client) throw std::runtime_error("a stranger cannot log in");
+    flooding.runtime.call([&] { flooding.connections.push_back(std::move(client->socket)); });
+  }
   const Bytes flood =
       test::full_message(p2p::relay::Packet{receiver, Bytes(p2p::relay::kLargestPacket)});
-  flooding.runtime.block_on([&]() -> Task<> {
-    for (int n = 0; n < ids; ++n) {
-      auto client = co_await log_in_from(IpAddress::v4({127, 0, 0, 2}), relay);
-      if (!client) throw std::runtime_error("a stranger cannot log in");
-      flooding.connections.push_back(std::move(client->socket));
-    }
-    flooding.jobs.spawn(flood_in_turn(flooding.connections, flood, kFloodRate));
-  }());
+  flooding.runtime.call(
+      [&] { flooding.jobs.spawn(flood_in_turn(flooding.connections, flood, kFloodRate)); });
 
   std::uint32_t sent = 0;
   const auto send_for = [&](Duration duration) {
