@@ -7,6 +7,7 @@
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <list>
 
@@ -543,6 +544,112 @@ void share_under_flood(benchmark::State& state) {
       100 * ((relay.processor_time() - busy_before) / 1s) / state.iterations();
 }
 BENCHMARK(share_under_flood)->Iterations(5)->Unit(benchmark::kSecond);
+
+// Reads at `bytes_per_second`, pinging as a client does, and keeps the numbers of `honest`'s
+// packets in `numbers`.
+Task<> read_slowly(WebSocket& socket, double bytes_per_second, const proto::EndpointId& honest,
+                   std::vector<std::uint32_t>& numbers) {
+  const Instant start = Clock::now();
+  double read = 0;
+  for (;;) {
+    const auto frames = co_await socket.read();
+    if (!frames) co_return;
+    for (const p2p::relay::Frame& frame : *frames) {
+      const auto* packet = std::get_if<p2p::relay::Packet>(&frame);
+      if (packet == nullptr) continue;
+      read += static_cast<double>(packet->payload.size());
+      if (packet->peer != honest) continue;
+      std::uint32_t number = 0;
+      std::memcpy(&number, packet->payload.data(), sizeof(number));
+      numbers.push_back(number);
+    }
+    co_await sleep_until(start +
+                         std::chrono::duration_cast<Duration>(Seconds(read / bytes_per_second)));
+  }
+}
+
+// A full message from each connection in turn, `bytes_per_second` in all.
+Task<> flood_in_turn(std::list<WebSocket>& connections, const Bytes& message,
+                     double bytes_per_second) {
+  const auto spacing = std::chrono::duration_cast<Duration>(
+      Seconds(static_cast<double>(message.size()) / bytes_per_second));
+  Instant next = Clock::now();
+  for (;;) {
+    for (WebSocket& connection : connections) {
+      co_await sleep_until(next);
+      next += spacing;
+      (void)co_await connection.write(message);
+    }
+  }
+}
+
+// Goal: at least 90 % whatever the argument. B reads 2 MB/s; A sends B 500 packets of 1 KB a
+// second, while strangers send B 8 MB/s of the largest packets from one address, spread over as
+// many ids as the argument; what share of A's packets reaches B, once B's buffers are full.
+void share_against_many_ids(benchmark::State& state) {
+  constexpr double kReadRate = 2e6;
+  constexpr double kFloodRate = 8e6;
+  constexpr auto kSpacing = 2ms;
+  const auto ids = static_cast<int>(state.range());
+  open_files_in_full();
+  const RelayProcess relay({"--max-per-address", "10000", "--arrival-burst", "10000"});
+  const RelayClient::Options honest = relay.new_client();
+  Clients sending;
+  RelayClient& sender = sending.add(honest);
+
+  Strangers receiving;
+  std::vector<std::uint32_t> numbers;
+  auto reader = receiving.runtime.block_on(log_in_from(IpAddress::v4({127, 0, 0, 1}), relay));
+  if (!reader) throw std::runtime_error("B cannot log in");
+  const proto::EndpointId receiver = reader->id;
+  receiving.runtime.call([&] {
+    WebSocket& socket = receiving.connections.emplace_back(std::move(reader->socket));
+    receiving.jobs.spawn(read_slowly(socket, kReadRate, honest.secret_key.id(), numbers));
+    receiving.jobs.spawn(receiving.ping_every_10s());
+  });
+
+  Strangers flooding;
+  for (int n = 0; n < ids; ++n) {
+    auto client = flooding.runtime.block_on(log_in_from(IpAddress::v4({127, 0, 0, 2}), relay));
+    if (!client) throw std::runtime_error("a stranger cannot log in");
+    flooding.runtime.call([&] { flooding.connections.push_back(std::move(client->socket)); });
+  }
+  const Bytes flood =
+      test::full_message(p2p::relay::Packet{receiver, Bytes(p2p::relay::kLargestPacket)});
+  flooding.runtime.call(
+      [&] { flooding.jobs.spawn(flood_in_turn(flooding.connections, flood, kFloodRate)); });
+
+  std::uint32_t sent = 0;
+  const auto send_for = [&](Duration duration) {
+    for (Instant next = Clock::now(), end = next + duration; next < end; next += kSpacing) {
+      std::this_thread::sleep_until(next);
+      Bytes packet(1000);
+      std::memcpy(packet.data(), &sent, sizeof(sent));
+      sending.run([&] { sender.send(receiver, packet); });
+      ++sent;
+    }
+  };
+  send_for(2s);
+  const std::uint32_t first = sent;
+  const Seconds busy_before = relay.processor_time();
+  for (auto _ : state) send_for(5s);
+  const std::uint32_t last = sent;
+  state.counters["relay_core_percent"] =
+      100 * ((relay.processor_time() - busy_before) / 5s) / static_cast<double>(state.iterations());
+  // So that the last of the counted ones are not the newest in B's queue.
+  send_for(1s);
+  const auto delivered = receiving.runtime.call([&] {
+    return std::ranges::count_if(numbers, [&](std::uint32_t n) { return n >= first && n < last; });
+  });
+  state.counters["delivered_percent"] = 100.0 * static_cast<double>(delivered) / (last - first);
+}
+BENCHMARK(share_against_many_ids)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 Task<> send_until(WebSocket& socket, const Bytes& message, Instant end, std::size_t& sent) {
   while (Clock::now() < end) {

@@ -62,14 +62,14 @@ Task<Error> notice_silence(Duration period, bool& heard) {
 
 }  // namespace
 
-Task<Error> serve_client(TlsStream secured, Instant deadline, const Limits& limits,
-                         Switchboard& board) {
+Task<Error> serve_client(TlsStream secured, IpAddress network, Instant deadline,
+                         const Limits& limits, Switchboard& board) {
   auto admitted = co_await timeout_at(deadline, admit(std::move(secured)));
   if (!admitted) co_return Error{"the handshake took too long"};
   if (!*admitted) co_return admitted->error();
 
   WebSocket& socket = (*admitted)->socket;
-  Switchboard::Line line(board, (*admitted)->id);
+  Switchboard::Line line(board, (*admitted)->id, network);
   bool heard = false;
   const auto ended = co_await race(write(socket, line), read(socket, line, heard),
                                    notice_silence(limits.idle_timeout, heard));

@@ -63,8 +63,8 @@ class Server::Listener {
   }
 
   Task<> serve(Reception::Secured secured, std::uint64_t number) {
-    const Error reason =
-        co_await serve_client(std::move(secured.stream), secured.deadline, limits_, board_);
+    const Error reason = co_await serve_client(std::move(secured.stream), secured.seat.source(),
+                                               secured.deadline, limits_, board_);
     kLog.debug("connection ended: {}", reason, field("from", secured.seat.source()));
     clients_.erase(number);
   }

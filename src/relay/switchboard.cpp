@@ -6,7 +6,8 @@ namespace velmorak::relay {
 
 using namespace p2p::relay;
 
-Switchboard::Line::Line(Switchboard& board, const proto::EndpointId& id) : board_(board), id_(id) {
+Switchboard::Line::Line(Switchboard& board, const proto::EndpointId& id, const IpAddress& network)
+    : board_(board), id_(id), network_(network) {
   board_.lines_[id_].push_back(this);
 }
 
@@ -22,7 +23,7 @@ Switchboard::Line::~Line() {
 Result<> Switchboard::Line::handle(const Frame& frame) try {
   if (const auto* packet = std::get_if<Packet>(&frame)) {
     const auto found = board_.lines_.find(packet->peer);
-    if (found != board_.lines_.end()) found->second.back()->enqueue(id_, packet->payload);
+    if (found != board_.lines_.end()) found->second.back()->enqueue(network_, id_, packet->payload);
   } else if (std::holds_alternative<Ping>(frame)) {
     enqueue_pong();
   } else {
@@ -45,9 +46,10 @@ Task<Result<Bytes>> Switchboard::Line::next_message() {
 }
 
 // For a live picture, the newest packets are the ones worth having.
-void Switchboard::Line::enqueue(const proto::EndpointId& sender, ByteView payload) {
+void Switchboard::Line::enqueue(const IpAddress& network, const proto::EndpointId& sender,
+                                ByteView payload) {
   if (queue_.empty()) queued_.notify();
-  queue_.push(sender, payload);
+  queue_.push(network, sender, payload);
   while (queue_.cost() > kMostQueued) queue_.drop();
   board_.recount(*this);
   board_.shrink_to_bound();

@@ -27,9 +27,11 @@ class Switchboard {
 
   // One logged-in connection, reachable for as long as this lives. Of several with the same id the
   // newest gets the packets: the others are most likely dead, and if not they would only come back.
+  // Its packets take their turns in others' queues with those of its `network`, the IPv4 address or
+  // IPv6 /64 that it connects from.
   class Line {
    public:
-    Line(Switchboard& board, const proto::EndpointId& id);
+    Line(Switchboard& board, const proto::EndpointId& id, const IpAddress& network);
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
     ~Line();
@@ -44,11 +46,12 @@ class Switchboard {
    private:
     friend class Switchboard;
 
-    void enqueue(const proto::EndpointId& sender, ByteView payload);
+    void enqueue(const IpAddress& network, const proto::EndpointId& sender, ByteView payload);
     void enqueue_pong();
 
     Switchboard& board_;
     const proto::EndpointId id_;
+    const IpAddress network_;
     FairQueue queue_;
     // What the board knows of the queue's cost.
     std::size_t counted_ = 0;

@@ -225,8 +225,9 @@ TEST(RelayServer, NewestConnectionOfAnIdGetsItsPacketsUntilItEnds) {
   const p2p::SecretKey key = new_secret_key();
   const Packet packet{key.id(), bytes_of("hello")};
   Switchboard board;
-  Switchboard::Line older(board, key.id());
-  std::optional<Switchboard::Line> newer(std::in_place, board, key.id());
+  const IpAddress network = IpAddress::v4({192, 0, 2, 1});
+  Switchboard::Line older(board, key.id(), network);
+  std::optional<Switchboard::Line> newer(std::in_place, board, key.id(), network);
   Runtime runtime;
   const auto has_message = [&](Switchboard::Line& line) {
     return runtime.block_on(timeout(0s, line.next_message())).has_value();
@@ -294,38 +295,60 @@ TEST(RelayServer, FloodsOfClientsThatNeverReadStayWithinTheTotalForQueues) {
   EXPECT_LE(relay.queued_bytes(), kTotal);
 }
 
-TEST(RelayServer, AStrangerWhoFloodsAReceiverLosesOnlyHisOwnPackets) {
+// However many ids he logs in from his address, a stranger gets one share of a receiver. Beside an
+// honest sender on the same address, he loses his own packets first still.
+TEST(RelayServer, AStrangerWhoFloodsAReceiverLosesOnlyHisOwnPacketsUnderAnyNumberOfIds) {
   constexpr int kPackets = 50;
   const TestRelay relay({.limits = kNoTimeouts});
-  const p2p::SecretKey receiver_key = new_secret_key();
-  Stranger receiver(relay);
-  receiver.log_in(receiver_key);
-  Stranger flooder(relay);
-  flooder.log_in(new_secret_key());
-  const Bytes payload(kLargestPacket);
-  const Packet flood{receiver_key.id(), payload};
-
-  overflow_a_queue(flooder, flood);
-  const p2p::SecretKey honest_key = new_secret_key();
-  Stranger honest(relay);
-  honest.log_in(honest_key);
-  for (int n = 0; n < kPackets; ++n) {
-    honest.send(encode(Packet{receiver_key.id(), to_bytes(bytes_of(fmt::format("{:1000}", n)))}));
-  }
-  overflow_a_queue(flooder, flood);
-
-  std::vector<int> numbers;
-  while (numbers.size() < kPackets) {
-    const std::vector<Frame> frames = receiver.read().value();
-    for (const Frame& frame : frames) {
-      const auto& packet = std::get<Packet>(frame);
-      if (packet.peer != honest_key.id()) continue;
-      numbers.push_back(std::stoi(std::string(text_of(packet.payload))));
+  const IpAddress honest_address = IpAddress::v4({127, 0, 0, 2});
+  const struct {
+    int ids;
+    IpAddress from;
+  } cases[] = {
+      {1, honest_address}, {1, IpAddress::v4({127, 0, 0, 3})}, {10, IpAddress::v4({127, 0, 0, 3})}};
+  for (const auto& [ids, from] : cases) {
+    const p2p::SecretKey receiver_key = new_secret_key();
+    Stranger receiver(relay);
+    receiver.log_in(receiver_key);
+    std::vector<std::unique_ptr<Stranger>> flooders;
+    for (int n = 0; n < ids; ++n) {
+      flooders.push_back(std::make_unique<Stranger>(relay, from));
+      flooders.back()->log_in(new_secret_key());
     }
+    // Together they send what one flooder would, in turns, so that each holds a share of it.
+    const Bytes flood = full_message(Packet{receiver_key.id(), Bytes(kLargestPacket)});
+    const auto overflow_the_queue = [&] {
+      for (std::size_t sent = 0; sent < 2 * Switchboard::kMostQueued;) {
+        for (const auto& flooder : flooders) {
+          flooder->send(flood);
+          sent += flood.size();
+        }
+      }
+    };
+
+    overflow_the_queue();
+    const p2p::SecretKey honest_key = new_secret_key();
+    Stranger honest(relay, honest_address);
+    honest.log_in(honest_key);
+    for (int n = 0; n < kPackets; ++n) {
+      honest.send(encode(Packet{receiver_key.id(), to_bytes(bytes_of(fmt::format("{:1000}", n)))}));
+    }
+    overflow_the_queue();
+
+    // The newest of the honest packets is there whatever became of the others.
+    std::vector<int> numbers;
+    while (numbers.empty() || numbers.back() != kPackets - 1) {
+      const std::vector<Frame> frames = receiver.read().value();
+      for (const Frame& frame : frames) {
+        const auto& packet = std::get<Packet>(frame);
+        if (packet.peer != honest_key.id()) continue;
+        numbers.push_back(std::stoi(std::string(text_of(packet.payload))));
+      }
+    }
+    std::vector<int> all(kPackets);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(numbers, all) << ids << " ids from " << describe(from);
   }
-  std::vector<int> all(kPackets);
-  std::iota(all.begin(), all.end(), 0);
-  EXPECT_EQ(numbers, all);
 }
 
 TEST(RelayServer, AnswersAMessageOfThousandsOfPingsWithOnePong) {

@@ -19,8 +19,11 @@ proto::EndpointId id_of(std::uint8_t n) {
 // Each payload is its sender and its number.
 Bytes payload(std::uint8_t sender, std::uint8_t number) { return Bytes{sender, number}; }
 
-std::vector<std::pair<std::uint8_t, std::uint8_t>> packets_of(const Bytes& message) {
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> packets;
+// Each is its sender and its number.
+using Packets = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
+
+Packets packets_of(const Bytes& message) {
+  Packets packets;
   const auto frames = parse_frames(message).value();
   for (const Frame& frame : frames) {
     const auto& packet = std::get<Packet>(frame);
@@ -30,40 +33,59 @@ std::vector<std::pair<std::uint8_t, std::uint8_t>> packets_of(const Bytes& messa
   return packets;
 }
 
-TEST(FairQueue, SendersTakeTurnsAndEachKeepsItsOrder) {
-  FairQueue queue;
-  for (std::uint8_t n = 0; n < 3; ++n) queue.push(id_of(1), payload(1, n));
-  queue.push(id_of(2), payload(2, 0));
-  queue.push(id_of(3), payload(3, 0));
-  queue.push(id_of(2), payload(2, 1));
+// Networks as a relay sees them: an IPv4 address and two IPv6 /64s.
+const IpAddress kHome = IpAddress::v4({192, 0, 2, 1});
+const IpAddress kOffice = IpAddress::parse("2001:db8:0:1::").value();
+const IpAddress kCafe = IpAddress::parse("2001:db8:0:2::").value();
 
-  using Packets = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
-  EXPECT_EQ(packets_of(queue.pop()), (Packets{{1, 0}, {2, 0}, {3, 0}, {1, 1}, {2, 1}, {1, 2}}));
+TEST(FairQueue, NetworksTakeTurnsThenTheirSendersAndEachKeepsItsOrder) {
+  FairQueue queue;
+  for (std::uint8_t n = 0; n < 3; ++n) queue.push(kHome, id_of(1), payload(1, n));
+  queue.push(kHome, id_of(2), payload(2, 0));
+  queue.push(kHome, id_of(2), payload(2, 1));
+  for (std::uint8_t n = 0; n < 3; ++n) queue.push(kOffice, id_of(3), payload(3, n));
+  queue.push(kCafe, id_of(4), payload(4, 0));
+
+  EXPECT_EQ(packets_of(queue.pop()),
+            (Packets{{1, 0}, {3, 0}, {4, 0}, {2, 0}, {3, 1}, {1, 1}, {3, 2}, {2, 1}, {1, 2}}));
   EXPECT_TRUE(queue.empty());
   EXPECT_EQ(queue.cost(), 0);
+
+  // The turns go on from where they were: the home network had the last one.
+  queue.push(kHome, id_of(2), payload(2, 2));
+  queue.push(kHome, id_of(1), payload(1, 3));
+  queue.push(kOffice, id_of(3), payload(3, 3));
+  EXPECT_EQ(packets_of(queue.pop()), (Packets{{3, 3}, {1, 3}, {2, 2}}));
 }
 
-TEST(FairQueue, DropsTheOldestPacketOfTheSenderThatHoldsTheMost) {
+TEST(FairQueue, DropsFromTheNetworkThatHoldsTheMostWhicheverOfItsIdsHoldsIt) {
   FairQueue queue;
-  queue.push(id_of(1), payload(1, 0));
-  queue.push(id_of(2), payload(2, 0));
-  queue.push(id_of(2), payload(2, 1));
-  queue.push(id_of(1), payload(1, 1));
-  queue.push(id_of(2), payload(2, 2));
-  queue.drop();
+  for (std::uint8_t n = 0; n < 3; ++n) queue.push(kHome, id_of(1), payload(1, n));
+  for (std::uint8_t id = 2; id <= 10; ++id) queue.push(kHome, id_of(id), payload(id, 0));
+  // The heaviest sender, but not of the heaviest network.
+  for (std::uint8_t n = 0; n < 5; ++n) queue.push(kOffice, id_of(20), payload(20, n));
   queue.drop();
   queue.drop();
 
-  using Packets = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
-  EXPECT_EQ(packets_of(queue.pop()), (Packets{{1, 1}, {2, 2}}));
+  Packets expected{{1, 2}, {20, 0}};
+  for (std::uint8_t id = 2; id <= 10; ++id) {
+    expected.emplace_back(id, 0);
+    if (id <= 5) expected.emplace_back(20, id - 1);
+  }
+  EXPECT_EQ(packets_of(queue.pop()), expected);
 }
 
-TEST(FairQueue, ChargesEachPacketAndSenderTheirBookkeeping) {
+TEST(FairQueue, ChargesEachPacketSenderAndNetworkTheirBookkeeping) {
   FairQueue queue;
-  queue.push(id_of(1), Bytes(1));
-  queue.push(id_of(1), Bytes(100));
-  queue.push(id_of(2), Bytes(1));
-  EXPECT_EQ(queue.cost(), 2 * FairQueue::kSenderCost + 3 * FairQueue::kPacketCost + 102);
+  queue.push(kHome, id_of(1), Bytes(1));
+  queue.push(kHome, id_of(1), Bytes(100));
+  queue.push(kHome, id_of(2), Bytes(1));
+  queue.push(kOffice, id_of(1), Bytes(1));
+  EXPECT_EQ(queue.cost(), 2 * FairQueue::kNetworkCost + 3 * FairQueue::kSenderCost +
+                              4 * FairQueue::kPacketCost + 103);
+
+  while (queue.holds_packets()) queue.drop();
+  EXPECT_EQ(queue.cost(), 0);
 }
 
 TEST(FairQueue, PacksAtMostAFullMessageAndAOwedPongFirst) {
@@ -71,7 +93,7 @@ TEST(FairQueue, PacksAtMostAFullMessageAndAOwedPongFirst) {
   queue.push_pong();
   queue.push_pong();
   const Bytes big(kLargestPacket);
-  for (int n = 0; n < 10; ++n) queue.push(id_of(1), big);
+  for (int n = 0; n < 10; ++n) queue.push(kHome, id_of(1), big);
 
   std::size_t packets = 0;
   const Bytes first = queue.pop();
@@ -93,13 +115,15 @@ TEST(FairQueue, PacksAtMostAFullMessageAndAOwedPongFirst) {
 TEST(Switchboard, TheLargestQueueGivesWayWhenTheTotalIsFull) {
   constexpr std::size_t kPacket = 1000;
   constexpr std::size_t kCost = kPacket + FairQueue::kPacketCost;
-  Switchboard board(FairQueue::kSenderCost * 2 + kCost * 10);
-  Switchboard::Line small(board, id_of(1));
-  Switchboard::Line large(board, id_of(2));
+  constexpr std::size_t kBound =
+      (FairQueue::kNetworkCost + FairQueue::kSenderCost) * 2 + kCost * 10;
+  Switchboard board(kBound);
+  Switchboard::Line small(board, id_of(1), kHome);
+  Switchboard::Line large(board, id_of(2), kOffice);
   const Bytes packet(kPacket);
   for (int n = 0; n < 3; ++n) ASSERT_TRUE(small.handle(Packet{id_of(1), packet}));
   for (int n = 0; n < 20; ++n) ASSERT_TRUE(large.handle(Packet{id_of(2), packet}));
-  EXPECT_LE(board.queued_bytes(), FairQueue::kSenderCost * 2 + kCost * 10);
+  EXPECT_LE(board.queued_bytes(), kBound);
 
   Runtime runtime;
   const auto packets_for = [&](Switchboard::Line& line) {
@@ -113,7 +137,7 @@ TEST(Switchboard, TheLargestQueueGivesWayWhenTheTotalIsFull) {
 
 TEST(Switchboard, AnswersAllThePingsThatWaitWithOnePong) {
   Switchboard board;
-  Switchboard::Line line(board, id_of(1));
+  Switchboard::Line line(board, id_of(1), kHome);
   for (int n = 0; n < 1000; ++n) ASSERT_TRUE(line.handle(Ping()));
   Runtime runtime;
   const Bytes message = runtime.block_on(line.next_message()).value();
