@@ -518,9 +518,8 @@ class Holders {
   static constexpr auto kComeBack = 125ms;
 
   // After login, each floods its own id, never reads, starts a message and sends a record but its
-  // last 16 bytes; or else it sends a ClientHello that never ends.
-  Holders(bool logged_in, const RelayProcess& relay) {
-    const Bytes hello = logged_in ? Bytes() : test::huge_client_hello(1024);
+  // last 16 bytes; or else it sends `hello`, the start of a ClientHello that never ends.
+  Holders(bool logged_in, const RelayProcess& relay, Bytes hello = {}) {
     for (int t = 0; t < kThreads; ++t) {
       threads_.emplace_back([this, t, logged_in, &relay, hello](std::stop_token stop) {
         if (logged_in) {
@@ -532,7 +531,7 @@ class Holders {
     }
   }
 
-  // Once all of them are in, or have been cut off at least once.
+  // Once each of them has tried once, and been let in, turned away or cut off.
   bool all_tried() const { return tried_ >= kAddresses * kPerAddress; }
   int holding() const { return holding_; }
   void leave() { threads_.clear(); }
@@ -554,24 +553,27 @@ class Holders {
     return socket;
   }
 
+  // Each tries once in turn, and those that were turned away then try again until they leave.
   void hold_after_login(int thread, const RelayProcess& relay, std::stop_token stop) {
     boost::asio::io_context io;
     std::list<test::Holdout> held;
+    std::vector<int> waiting;
+    const auto attempt = [&](int n) {
+      auto socket = connect(io, address_of(n));
+      if (!socket) return false;
+      test::Holdout& client = held.emplace_back(*std::move(socket));
+      if (client.log_in(relay.new_client().secret_key) && hold(client)) return ++holding_, true;
+      held.pop_back();
+      return false;
+    };
     for (int n = thread; n < kAddresses * kPerAddress && !stop.stop_requested(); n += kThreads) {
-      for (;;) {
-        auto socket = connect(io, address_of(n));
-        if (socket) {
-          test::Holdout& client = held.emplace_back(*std::move(socket));
-          if (client.log_in(relay.new_client().secret_key) && hold(client)) break;
-          held.pop_back();
-        }
-        if (stop.stop_requested()) return;
-        std::this_thread::sleep_for(kComeBack);
-      }
-      ++holding_;
+      if (!attempt(n)) waiting.push_back(n);
       ++tried_;
     }
-    while (!stop.stop_requested()) std::this_thread::sleep_for(100ms);
+    while (!stop.stop_requested()) {
+      std::this_thread::sleep_for(kComeBack);
+      std::erase_if(waiting, [&](int n) { return !stop.stop_requested() && attempt(n); });
+    }
   }
 
   static bool hold(test::Holdout& client) {
@@ -664,12 +666,16 @@ class HonestPair {
 };
 
 // Goal: under 640 MiB at the peak and alive, serving an honest pair meanwhile; under 160 MiB 15 s
-// after they left. The argument is 1 for strangers who have logged in, 0 for those in the
+// after they left. The argument is 1 for strangers who have logged in, 0 or 2 for those in the
 // handshake. A limit on the relay's address space keeps a relay that fails from taking the
 // machine's memory; at it, a relay that does not bound what it holds dies.
+// In the handshake, they send 16 MiB of it, or stop short of the 20 KiB that the relay reads.
 void worst_case_clients(benchmark::State& state) {
   const bool logged_in = state.range() == 1;
-  state.SetLabel(logged_in ? "after login" : "in the handshake");
+  Bytes hello;
+  if (state.range() == 0) hello = test::huge_client_hello(1024);
+  if (state.range() == 2) hello = test::huge_client_hello(2), hello.resize((20 << 10) - 1);
+  state.SetLabel(logged_in ? "after login" : fmt::format("{} bytes of a handshake", hello.size()));
   constexpr rlim_t kMostMapped = rlim_t{1} << 30;
   open_files_in_full();
   const RelayProcess relay(std::vector<std::string>{});
@@ -679,7 +685,7 @@ void worst_case_clients(benchmark::State& state) {
   double peak = 0;
   int most_holding = 0;
   for (auto _ : state) {
-    Holders holders(logged_in, relay);
+    Holders holders(logged_in, relay, hello);
     const auto watch = [&] {
       peak = std::max(peak, relay.resident_megabytes());
       most_holding = std::max(most_holding, holders.holding());
@@ -687,7 +693,13 @@ void worst_case_clients(benchmark::State& state) {
       std::this_thread::sleep_for(100ms);
     };
     while (!holders.all_tried() && relay.resident_megabytes() > 0) watch();
-    for (int n = 0; n < 30; ++n) watch();
+    // Until those who come back have stopped getting in, for 5 s, or for 30 s at most.
+    constexpr int kSettled = 50;
+    constexpr int kLongest = 300;
+    for (int still = 0, last = 0, n = 0; still < kSettled && n < kLongest; ++still, ++n) {
+      watch();
+      if (holders.holding() > std::exchange(last, holders.holding())) still = 0;
+    }
     holders.leave();
   }
   state.counters["most_holding"] = most_holding;
@@ -698,7 +710,7 @@ void worst_case_clients(benchmark::State& state) {
   state.counters["after_15s_MB"] = relay.resident_megabytes();
   state.counters["alive"] = relay.resident_megabytes() > 0 ? 1 : 0;
 }
-BENCHMARK(worst_case_clients)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(worst_case_clients)->Arg(0)->Arg(2)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Goal: at least 90 %. A sends B 500 packets of 1 KB a second, while strangers flood B as fast as
 // they can; what share of A's packets reaches B.
