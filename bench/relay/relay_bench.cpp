@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <list>
+#include <mutex>
+#include <thread>
 
 #include "base/asio_address.h"
 #include "base/log.h"
@@ -20,6 +22,7 @@
 #include "p2p/relay/web_socket.h"
 #include "support/child_process.h"
 #include "support/paths.h"
+#include "support/relay_holdout.h"
 #include "support/relay_stranger.h"
 #include "support/relay_user.h"
 #include "support/temp_folder.h"
@@ -57,6 +60,8 @@ class RelayProcess {
     std::ifstream(fmt::format("/proc/{}/statm", process_->pid())) >> total >> resident;
     return static_cast<double>(resident * getpagesize()) / 1e6;
   }
+
+  int pid() const { return process_->pid(); }
 
   Seconds processor_time() const {
     clockid_t clock{};
@@ -503,6 +508,210 @@ void hostile_flood(benchmark::State& state) {
   state.counters["serves_after"] = arrived ? 1 : 0;
 }
 BENCHMARK(hostile_flood)->Arg(kPacketSize)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Strangers who each make the relay hold the most that they can, from 40 addresses of 256 each, as
+// the default limits let them in. Those that the relay turns away or cuts off come back.
+class Holders {
+ public:
+  static constexpr int kAddresses = 40;
+  static constexpr int kPerAddress = 256;
+  static constexpr int kThreads = 32;
+  static constexpr auto kComeBack = 125ms;
+
+  // After login, each floods its own id, never reads, starts a message and sends a record but its
+  // last 16 bytes; or else it sends `hello`, the start of a ClientHello that never ends.
+  Holders(bool logged_in, const RelayProcess& relay, Bytes hello = {}) {
+    for (int t = 0; t < kThreads; ++t) {
+      threads_.emplace_back([this, t, logged_in, &relay, hello](std::stop_token stop) {
+        if (logged_in) {
+          hold_after_login(t, relay, stop);
+        } else {
+          hold_in_handshake(t, hello, stop);
+        }
+      });
+    }
+  }
+
+  // Once each of them has tried once, and been let in, turned away or cut off.
+  bool all_tried() const { return tried_ >= kAddresses * kPerAddress; }
+  int holding() const { return holding_; }
+  void leave() { threads_.clear(); }
+
+ private:
+  static IpAddress address_of(int n) {
+    return IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n / kPerAddress)});
+  }
+
+  static std::optional<boost::asio::ip::tcp::socket> connect(boost::asio::io_context& io,
+                                                             const IpAddress& from) {
+    namespace asio = boost::asio;
+    asio::ip::tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.open(asio::ip::tcp::v4(), error);
+    if (!error) socket.bind({to_asio(from), 0}, error);
+    if (!error) socket.connect({asio::ip::address_v4::loopback(), 4443}, error);
+    if (error) return std::nullopt;
+    return socket;
+  }
+
+  // Each tries once in turn, and those that were turned away then try again until they leave.
+  void hold_after_login(int thread, const RelayProcess& relay, std::stop_token stop) {
+    boost::asio::io_context io;
+    std::list<test::Holdout> held;
+    std::vector<int> waiting;
+    const auto attempt = [&](int n) {
+      auto socket = connect(io, address_of(n));
+      if (!socket) return false;
+      test::Holdout& client = held.emplace_back(*std::move(socket));
+      if (client.log_in(relay.new_client().secret_key) && hold(client)) return ++holding_, true;
+      held.pop_back();
+      return false;
+    };
+    for (int n = thread; n < kAddresses * kPerAddress && !stop.stop_requested(); n += kThreads) {
+      if (!attempt(n)) waiting.push_back(n);
+      ++tried_;
+    }
+    while (!stop.stop_requested()) {
+      std::this_thread::sleep_for(kComeBack);
+      std::erase_if(waiting, [&](int n) { return !stop.stop_requested() && attempt(n); });
+    }
+  }
+
+  static bool hold(test::Holdout& client) {
+    constexpr int kMessages = 24;
+    constexpr std::size_t kKeptBack = 16;
+    const Bytes flood = test::full_message(p2p::relay::Packet{client.id(), Bytes(kPacketSize)});
+    for (int m = 0; m < kMessages; ++m) {
+      if (!client.send_message(flood)) return false;
+    }
+    return client.start_message(p2p::relay::kLargestMessage, p2p::relay::kLargestMessage / 2) &&
+           client.send_record_but(kKeptBack);
+  }
+
+  void hold_in_handshake(int thread, const Bytes& hello, std::stop_token stop) {
+    Runtime runtime;
+    JobSet jobs;
+    runtime.call([&] {
+      for (int n = thread; n < kAddresses * kPerAddress; n += kThreads) {
+        jobs.spawn(hammer(address_of(n), hello));
+      }
+    });
+    while (!stop.stop_requested()) std::this_thread::sleep_for(100ms);
+    runtime.call([&] { jobs = {}; });
+  }
+
+  Task<> hammer(IpAddress from, const Bytes& hello) {
+    namespace asio = boost::asio;
+    bool counted = false;
+    for (;; co_await sleep_for(kComeBack)) {
+      auto socket = connect(current_io_context(), from);
+      if (!socket) continue;
+      const p2p::relay::Completion sent(nullptr);
+      asio::async_write(*socket, asio::buffer(hello), sent.handler());
+      ++holding_;
+      (void)co_await sent.wait();
+      std::array<std::uint8_t, 64> answer{};
+      const p2p::relay::Completion hung_up(nullptr);
+      socket->async_read_some(asio::buffer(answer), hung_up.handler());
+      (void)co_await hung_up.wait();
+      --holding_;
+      if (!std::exchange(counted, true)) ++tried_;
+    }
+  }
+
+  std::atomic<int> tried_ = 0;
+  std::atomic<int> holding_ = 0;
+  std::vector<std::jthread> threads_;
+};
+
+// An honest pair that sends itself a packet whenever asked, and times the round trips.
+class HonestPair {
+ public:
+  explicit HonestPair(const RelayProcess& relay) : receiver_(relay.new_client()) {
+    receiving_.add(receiver_, {.on_packet = [this](const proto::EndpointId&, ByteView bytes) {
+                     Instant sent;
+                     std::memcpy(&sent, bytes.data(), sizeof(sent));
+                     const std::scoped_lock lock(mutex_);
+                     round_trips_.push_back((Clock::now() - sent) / 1.0ms);
+                   }});
+    sender_ = &sending_.add(relay.new_client());
+  }
+
+  void send() {
+    sending_.run([this] {
+      const Instant now = Clock::now();
+      Bytes packet(kPacketSize);
+      std::memcpy(packet.data(), &now, sizeof(now));
+      sender_->send(receiver_.secret_key.id(), packet);
+    });
+    ++sent_;
+  }
+
+  double delivered_percent() {
+    const std::scoped_lock lock(mutex_);
+    return 100.0 * static_cast<double>(round_trips_.size()) / sent_;
+  }
+  double median_ms() {
+    const std::scoped_lock lock(mutex_);
+    return round_trips_.empty() ? 0 : percentile(round_trips_, 50);
+  }
+
+ private:
+  RelayClient::Options receiver_;
+  Clients receiving_;
+  Clients sending_;
+  RelayClient* sender_ = nullptr;
+  int sent_ = 0;
+  std::mutex mutex_;
+  std::vector<double> round_trips_;
+};
+
+// Goal: under 640 MiB at the peak and alive, serving an honest pair meanwhile; under 160 MiB 15 s
+// after they left. The argument is 1 for strangers who have logged in, 0 or 2 for those in the
+// handshake. A limit on the relay's address space keeps a relay that fails from taking the
+// machine's memory; at it, a relay that does not bound what it holds dies.
+// In the handshake, they send 16 MiB of it, or stop short of the 20 KiB that the relay reads.
+void worst_case_clients(benchmark::State& state) {
+  const bool logged_in = state.range() == 1;
+  Bytes hello;
+  if (state.range() == 0) hello = test::huge_client_hello(1024);
+  if (state.range() == 2) hello = test::huge_client_hello(2), hello.resize((20 << 10) - 1);
+  state.SetLabel(logged_in ? "after login" : fmt::format("{} bytes of a handshake", hello.size()));
+  constexpr rlim_t kMostMapped = rlim_t{1} << 30;
+  open_files_in_full();
+  const RelayProcess relay(std::vector<std::string>{});
+  const rlimit room{kMostMapped, RLIM_INFINITY};
+  prlimit(relay.pid(), RLIMIT_AS, &room, nullptr);
+  HonestPair honest(relay);
+  double peak = 0;
+  int most_holding = 0;
+  for (auto _ : state) {
+    Holders holders(logged_in, relay, hello);
+    const auto watch = [&] {
+      peak = std::max(peak, relay.resident_megabytes());
+      most_holding = std::max(most_holding, holders.holding());
+      honest.send();
+      std::this_thread::sleep_for(100ms);
+    };
+    while (!holders.all_tried() && relay.resident_megabytes() > 0) watch();
+    // Until those who come back have stopped getting in, for 5 s, or for 30 s at most.
+    constexpr int kSettled = 50;
+    constexpr int kLongest = 300;
+    for (int still = 0, last = 0, n = 0; still < kSettled && n < kLongest; ++still, ++n) {
+      watch();
+      if (holders.holding() > std::exchange(last, holders.holding())) still = 0;
+    }
+    holders.leave();
+  }
+  state.counters["most_holding"] = most_holding;
+  state.counters["peak_MB"] = peak;
+  state.counters["honest_delivered_percent"] = honest.delivered_percent();
+  state.counters["honest_round_trip_median_ms"] = honest.median_ms();
+  std::this_thread::sleep_for(15s);
+  state.counters["after_15s_MB"] = relay.resident_megabytes();
+  state.counters["alive"] = relay.resident_megabytes() > 0 ? 1 : 0;
+}
+BENCHMARK(worst_case_clients)->Arg(0)->Arg(2)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Goal: at least 90 %. A sends B 500 packets of 1 KB a second, while strangers flood B as fast as
 // they can; what share of A's packets reaches B.

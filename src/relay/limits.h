@@ -7,17 +7,18 @@
 namespace velmorak::relay {
 
 struct Limits {
-  // Both count connections from the moment they are accepted. An IPv6 /64 is one address.
-  std::size_t clients = 10'000;
+  // Both count connections from the moment they are accepted. An IPv6 /64 is one address. A client
+  // that floods its own id, never reads, and holds back the end of a message and of a TLS record
+  // costs the relay some 105 KB with its share of the queues, and one in its handshake some 72 KB;
+  // so 5,000 of the worst kind took 547 MB, within 640 MiB and a server of 1 GB.
+  std::size_t clients = 5'000;
   std::size_t clients_per_address = 256;
   // New connections from one address: a burst, for the many users behind one carrier's NAT who
   // come back together after a restart, and then a steady rate. Each costs a TLS handshake.
   std::size_t arrivals_burst = 128;
   double arrivals_per_second = 8;
   // What the packets that wait for all clients together may cost in memory, in bytes; each
-  // client's own queue holds at most Switchboard::kMostQueued. 10,000 busy clients hold some 500 MB
-  // of TLS and WebSocket buffers by themselves, and took 611 MB with full queues, which keeps the
-  // relay within 640 MiB and a server of 1 GB.
+  // client's own queue holds at most Switchboard::kMostQueued.
   std::size_t queued_bytes = 32 << 20;
   // From accepting a connection to the client's login.
   Duration handshake_timeout = 10s;

@@ -50,10 +50,12 @@ void make_room_for(Limits& limits) {
 // to their own peak.
 void share_one_arena() { mallopt(M_ARENA_MAX, 1); }
 
-// What the clients hold, roughly: their buffers and the queues.
+// What the clients hold, roughly: their buffers and the queues. Those still in their handshake
+// count too, or the memory that a flood of handshakes took would never go back.
 std::size_t held_by_clients(Runtime& forwarding, const Server& server) {
   constexpr std::size_t kClientCost = 32 * 1024;
-  return forwarding.call([&] { return server.clients() * kClientCost + server.queued_bytes(); });
+  return forwarding.call(
+      [&] { return server.connections() * kClientCost + server.queued_bytes(); });
 }
 
 Task<> give_memory_back(Runtime& forwarding, const Server& server) {

@@ -39,6 +39,8 @@ class Reception {
 
   // With the port that the system chose, if it was 0.
   [[nodiscard]] SocketAddress address() const { return options_.address; }
+  // Counts every connection from its acceptance, on any thread.
+  [[nodiscard]] Seats seats() const { return seats_; }
 
  private:
   // Throws what Asio throws.

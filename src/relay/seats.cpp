@@ -43,4 +43,9 @@ Result<Seats::Seat> Seats::take(const IpAddress& source) {
   return Seat(hall_, source);
 }
 
+std::size_t Seats::taken() const {
+  const std::scoped_lock lock(hall_->mutex);
+  return hall_->taken;
+}
+
 }  // namespace velmorak::relay

@@ -36,6 +36,8 @@ class Seats {
 
   // Fails when the relay is full, or when `source` has its share of it already.
   Result<Seat> take(const IpAddress& source);
+  // The seats that are taken now.
+  [[nodiscard]] std::size_t taken() const;
 
  private:
   std::shared_ptr<Seat::Hall> hall_;

@@ -36,6 +36,7 @@ class Server::Listener {
     if (!opened) return std::unexpected(opened.error());
     reception_ = *std::move(opened);
     address_ = reception_->address();
+    seats_ = reception_->seats();
     taking_ = spawn(take_secured(std::move(receiver)));
     return {};
   }
@@ -43,6 +44,7 @@ class Server::Listener {
   const SocketAddress& address() const { return address_; }
   std::size_t queued_bytes() const { return board_.queued_bytes(); }
   std::size_t clients() const { return clients_.size(); }
+  std::size_t connections() const { return seats_ ? seats_->taken() : 0; }
 
  private:
   template <class Function>
@@ -71,6 +73,7 @@ class Server::Listener {
 
   const Limits limits_;
   SocketAddress address_;
+  std::optional<Seats> seats_;
   Switchboard board_{limits_.queued_bytes};
   std::uint64_t last_client_ = 0;
   std::map<std::uint64_t, Job> clients_;
@@ -93,5 +96,6 @@ Server::~Server() = default;
 SocketAddress Server::address() const { return listener_->address(); }
 std::size_t Server::queued_bytes() const { return listener_->queued_bytes(); }
 std::size_t Server::clients() const { return listener_->clients(); }
+std::size_t Server::connections() const { return listener_->connections(); }
 
 }  // namespace velmorak::relay

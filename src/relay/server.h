@@ -31,6 +31,8 @@ class Server {
   [[nodiscard]] std::size_t queued_bytes() const;
   // The connections past their TLS handshake.
   [[nodiscard]] std::size_t clients() const;
+  // Every connection, also those still in their TLS handshake; any thread may ask.
+  [[nodiscard]] std::size_t connections() const;
 
  private:
   class Listener;

@@ -45,6 +45,7 @@ TlsStream::TlsStream(TlsStream&& other) noexcept
       credentials_(std::move(other.credentials_)),
       session_(std::move(other.session_)),
       record_(std::move(other.record_)),
+      handshake_allowance_(other.handshake_allowance_),
       socket_error_(other.socket_error_) {
   if (session_) gnutls_transport_set_ptr(session(), this);
 }
@@ -76,7 +77,14 @@ void TlsStream::async_handshake(Role role, std::string_view host, Handler handle
   if (const int status = start_session(role, host); status < 0) {
     return finish(status, std::move(handler));
   }
-  drive([this] { return gnutls_handshake(session()); }, std::move(handler));
+  if (role == Role::Server) handshake_allowance_ = kMostReadInHandshake;
+  drive(
+      [this] {
+        const int status = gnutls_handshake(session());
+        if (status >= 0) handshake_allowance_ = SIZE_MAX;
+        return status;
+      },
+      std::move(handler));
 }
 
 void TlsStream::close() {
@@ -95,7 +103,10 @@ Result<SessionBinding> TlsStream::binding() const {
 ssize_t TlsStream::pull(void* stream, void* data, std::size_t size) {
   auto& self = *static_cast<TlsStream*>(stream);
   error_code error;
-  const std::size_t read = self.socket_.read_some(asio::buffer(data, size), error);
+  if (self.handshake_allowance_ == 0) return self.transferred(0, asio::error::message_size);
+  const std::size_t allowed = std::min(size, self.handshake_allowance_);
+  const std::size_t read = self.socket_.read_some(asio::buffer(data, allowed), error);
+  if (self.handshake_allowance_ != SIZE_MAX) self.handshake_allowance_ -= read;
   return self.transferred(read, error);
 }
 

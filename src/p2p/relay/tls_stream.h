@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "base/task.h"
@@ -62,6 +64,13 @@ class TlsStream {
 
  private:
   static constexpr std::size_t kLargestRecord = 16384;
+  // What a server reads before its handshake is done, ClientHellos and all. GnuTLS would hold a
+  // handshake message of any length that its header claims, up to 16 MiB, for anyone who asks.
+  // The client's flight is one ClientHello, two after a HelloRetryRequest, and its Finished. A
+  // ClientHello with post-quantum key shares runs to 2 KB in browsers, and one that offers
+  // several of them, a padding extension and a ticket to some 5 KB: this is room for two of those
+  // and more than one record of the largest size.
+  static constexpr std::size_t kMostReadInHandshake = 20 << 10;
 
   static ssize_t pull(void* stream, void* data, std::size_t size);
   static ssize_t push(void* stream, const void* data, std::size_t size);
@@ -78,6 +87,8 @@ class TlsStream {
   TlsCredentials credentials_;
   GnutlsHandle<gnutls_session_t, gnutls_deinit> session_;
   Bytes record_;
+  // Counts down while a server shakes hands; a client trusts its server with more.
+  std::size_t handshake_allowance_ = SIZE_MAX;
   // GnuTLS would only tell that the transport failed, not how.
   boost::system::error_code socket_error_;
 };

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
+#include "base/asio_address.h"
+#include "support/relay_holdout.h"
+#include "support/relay_user.h"
+#include "support/test_relay.h"
+#include "support/wait.h"
+
+namespace velmorak::relay {
+namespace {
+
+namespace asio = boost::asio;
+using test::TestRelay;
+
+// Only the relay's judgement, and not its clock, can end a connection.
+constexpr Limits kNoTimeouts{.handshake_timeout = 1h, .idle_timeout = 1h};
+
+asio::ip::tcp::socket connect(asio::io_context& io, const TestRelay& relay) {
+  asio::ip::tcp::socket socket(io);
+  socket.connect({to_asio(relay.address().ip), relay.address().port});
+  return socket;
+}
+
+TEST(RelayMemory, CutsOffAClientHelloLongerThanAnyThatAClientSends) {
+  const TestRelay relay({.limits = kNoTimeouts});
+  asio::io_context io;
+  test::Holdout stranger(connect(io, relay));
+  // Four records of a ClientHello that claims 16 MiB: the relay reads a few of them, not all 1024.
+  const Bytes hello = test::huge_client_hello(4);
+  boost::system::error_code ignored;
+  asio::write(stranger.socket(), asio::buffer(hello), ignored);
+  EXPECT_TRUE(test::wait_until([&] { return stranger.is_closed(); }));
+}
+
+TEST(RelayMemory, LetsInAClientWhoseClientHelloIsAsLargeAsTheLargestInUse) {
+  const TestRelay relay({.limits = kNoTimeouts});
+  asio::io_context io;
+  constexpr std::size_t kLargeKeyShares = 6000;
+  test::Holdout honest(connect(io, relay), kLargeKeyShares);
+  EXPECT_TRUE(honest.log_in(test::new_secret_key()));
+}
+
+}  // namespace
+}  // namespace velmorak::relay
