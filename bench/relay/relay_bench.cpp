@@ -202,38 +202,13 @@ void id_check(benchmark::State& state) {
 }
 BENCHMARK(id_check)->Unit(benchmark::kMicrosecond);
 
-// The first flight of a TLS 1.3 client, as a stranger would record it once and replay it: each copy
-// makes the relay do a key exchange and sign.
-Bytes record_client_hello() {
-  gnutls_certificate_credentials_t credentials = nullptr;
-  gnutls_session_t session = nullptr;
-  gnutls_certificate_allocate_credentials(&credentials);
-  gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NONBLOCK);
-  gnutls_priority_set_direct(session, "NORMAL:-VERS-ALL:+VERS-TLS1.3", nullptr);
-  gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
-  Bytes hello;
-  gnutls_transport_set_ptr(session, &hello);
-  gnutls_transport_set_push_function(session, [](void* out, const void* data, std::size_t size) {
-    append(*static_cast<Bytes*>(out), {static_cast<const std::uint8_t*>(data), size});
-    return static_cast<ssize_t>(size);
-  });
-  gnutls_transport_set_pull_function(session, [](void*, void*, std::size_t) -> ssize_t {
-    errno = EAGAIN;
-    return -1;
-  });
-  gnutls_handshake(session);
-  gnutls_deinit(session);
-  gnutls_certificate_free_credentials(credentials);
-  return hello;
-}
-
 // Replays a ClientHello over fresh connections, `in_flight` at a time, each from the next of
 // `sources` in turn. Each waits for the first bytes of the answer, or for the relay to hang up, and
 // then resets. An IPv6 source need not be the machine's: a local route for its network will do.
 class HandshakeFlood {
  public:
   HandshakeFlood(std::vector<IpAddress> sources, int in_flight)
-      : hello_(record_client_hello()), sources_(std::move(sources)) {
+      : hello_(test::record_client_hello()), sources_(std::move(sources)) {
     for (int n = 0; n < in_flight; ++n) {
       jobs_.push_back(
           runtime_.spawn(hammer(static_cast<std::size_t>(n) % sources_.size(), in_flight)));
@@ -389,8 +364,9 @@ void handshake_flood_from_a_48(benchmark::State& state) {
   constexpr int kNetworks = 20'000;
   std::vector<IpAddress> sources;
   for (int n = 0; n < kNetworks; ++n) {
-    sources.push_back(IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 1, static_cast<std::uint8_t>(n >> 8),
-                                     static_cast<std::uint8_t>(n), 0, 0, 0, 0, 0, 0, 0, 1}));
+    sources.push_back(
+        IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 1, static_cast<std::uint8_t>(n >> 8),
+                       static_cast<std::uint8_t>(n), 0, 0, 0, 0, 0, 0, 0, 1}));
   }
   open_files_in_full();
   const RelayProcess relay(std::vector<std::string>{}, "[::]:4443");

@@ -101,11 +101,9 @@ Task<> Reception::serve(TcpSocket socket, Seats::Seat seat, Instant deadline,
 }
 
 Task<Result<>> Reception::secure(TcpSocket socket, Seats::Seat seat, Instant deadline) {
-  auto secured = co_await timeout_at(
-      deadline,
-      TlsStream::handshake(TlsStream::Role::Server, std::move(socket), options_.credentials, ""));
+  auto secured = co_await timeout_at(deadline, shake_hands(std::move(socket), seat.source()));
   if (!secured) co_return fail("the handshake took too long");
-  if (!*secured) co_return std::unexpected(secured->error());
+  if (!*secured) co_return fail("TLS handshake: {}", secured->error());
   TlsStream& stream = **secured;
   const Result<> moved = stream.move_to(options_.forwarding);
   if (!moved) co_return moved;
@@ -113,6 +111,27 @@ Task<Result<>> Reception::secure(TcpSocket socket, Seats::Seat seat, Instant dea
     co_return fail("the relay is stopping");
   }
   co_return Result<>();
+}
+
+// Each step waits for its turn, since a step may be a key exchange and a signature, which anyone
+// may ask for: in the order of their arrival, a login would wait behind all that a flood of them
+// has under way.
+Task<Result<TlsStream>> Reception::shake_hands(TcpSocket socket, IpAddress source) {
+  TlsStream stream(std::move(socket), options_.credentials);
+  const Result<> started = stream.start_handshake(TlsStream::Role::Server, "");
+  if (!started) co_return std::unexpected(started.error());
+  for (;;) {
+    const Result<bool> done = co_await step_in_turn(stream, source);
+    if (!done) co_return std::unexpected(done.error());
+    if (*done) co_return std::move(stream);
+    const Result<> ready = co_await stream.ready();
+    if (!ready) co_return std::unexpected(ready.error());
+  }
+}
+
+Task<Result<bool>> Reception::step_in_turn(TlsStream& stream, const IpAddress& source) {
+  const HandshakeTurns::Turn turn = co_await turns_.take(source);
+  co_return stream.handshake_step();
 }
 
 // Strangers decide how often this happens.
