@@ -53,24 +53,31 @@ Task<HandshakeTurns::Turn> HandshakeTurns::take(const IpAddress& source) {
   co_return Turn(*this);
 }
 
+// The one given the turn goes on after whatever is ready meanwhile. Nobody waiting, the turn is
+// free only after that too, so that the handshakes that are ready at once join the order rather
+// than each take the turn that the one before gave back.
 void HandshakeTurns::pass() {
-  passed_ = true;
-  passing_.notify();
+  if (!give_next()) {
+    passed_ = true;
+    passing_.notify();
+  }
+}
+
+bool HandshakeTurns::give_next() {
+  const std::optional<TurnOrder::Ticket> next = order_.next();
+  if (!next) return false;
+  const auto found = waiting_.find(*next);
+  Wait* const wait = found->second;
+  waiting_.erase(found);
+  wait->give();
+  return true;
 }
 
 Task<> HandshakeTurns::hand_out() {
   for (;;) {
     co_await passing_.until([this] { return passed_; });
     passed_ = false;
-    const std::optional<TurnOrder::Ticket> next = order_.next();
-    if (!next) {
-      taken_ = false;
-      continue;
-    }
-    const auto found = waiting_.find(*next);
-    Wait* const wait = found->second;
-    waiting_.erase(found);
-    wait->give();
+    if (!give_next()) taken_ = false;
   }
 }
 

@@ -12,9 +12,9 @@ namespace velmorak::relay {
 // from one network delays another network's by one step of its own at most. A step is meant to be
 // a call into GnuTLS: it runs without waiting, and the turn passes on once it is over.
 //
-// A turn is handed on from the event loop, after whatever was ready meanwhile: the handshakes that
-// were accepted, or whose sockets became ready, are then in the order, and do not wait behind each
-// other in the loop's queue.
+// A step never follows another within one turn of the event loop, so the handshakes that became
+// ready meanwhile are in the order by then, rather than each waiting behind the others in the
+// loop's queue.
 //
 // It belongs to the thread of the runtime on which the handshakes run, and must outlive them.
 class HandshakeTurns {
@@ -45,6 +45,7 @@ class HandshakeTurns {
   class Wait;
 
   void pass();
+  bool give_next();
   Task<> hand_out();
 
   TurnOrder order_;

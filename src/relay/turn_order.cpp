@@ -1,14 +1,8 @@
 #include "relay/turn_order.h"
 
+#include "relay/networks.h"
+
 namespace velmorak::relay {
-namespace {
-
-// Whoever has one IPv6 address may well have its /48.
-IpAddress network_of(const IpAddress& source) {
-  return source.is_v6() ? source.prefix(48) : source;
-}
-
-}  // namespace
 
 template <class Member>
 Member& TurnOrder::Ring<Member>::at(const IpAddress& key) {

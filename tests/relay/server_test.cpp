@@ -221,48 +221,59 @@ TEST(RelayServer, HandshakesFromManyAddressesOfOneNetworkTakeTurnsWithThoseOfAno
   const auto visit = machine.enter();
   machine.shell("ip -6 route add local 2001:db8:1::/48 dev lo");
   constexpr int kFlood = 40;
-  HandshakeHold handshakes;
-  const TestRelay relay(
-      {.address = {IpAddress::parse("::1").value(), 0},
-       .limits = kNoTimeouts,
-       .adjust_credentials = [&](const auto& credentials) { handshakes.install(credentials); }});
-  std::vector<std::unique_ptr<Stranger>> flood;
-  for (std::uint8_t n = 0; n < kFlood; ++n) {
-    flood.push_back(std::make_unique<Stranger>(
-        relay, IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 1, 0, n, 0, 0, 0, 0, 0, 0, 0, 1})));
-  }
-  // By the end of a handshake, the relay has taken the connections that came before.
-  Stranger(relay).upgrade();
+  const auto hello = [](const std::string& name) {
+    const Bytes bytes = test::record_client_hello(name);
+    return std::string(bytes.begin(), bytes.end());
+  };
 
-  // All the flood's ClientHellos wait while the relay is busy, and then another network's.
-  std::future<void> busy;
-  std::optional<Stranger> other_network;
-  {
-    const auto held = handshakes.hold();
-    busy = std::async(std::launch::async, [&] { Stranger(relay).upgrade(); });
-    ASSERT_TRUE(test::wait_until([&] { return handshakes.holds_one(); }));
-    const auto hello = [](const std::string& name) {
-      const Bytes bytes = test::record_client_hello(name);
-      return std::string(bytes.begin(), bytes.end());
+  // The flood's connections wait for their handshakes in the relay, or to be accepted.
+  for (const bool accepted : {true, false}) {
+    HandshakeHold handshakes;
+    const TestRelay relay(
+        {.address = {IpAddress::parse("::1").value(), 0},
+         .limits = kNoTimeouts,
+         .adjust_credentials = [&](const auto& credentials) { handshakes.install(credentials); }});
+    std::vector<std::unique_ptr<Stranger>> flood;
+    const auto connect_flood = [&] {
+      for (std::uint8_t n = 0; n < kFlood; ++n) {
+        flood.push_back(std::make_unique<Stranger>(
+            relay, IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 1, 0, n, 0, 0, 0, 0, 0, 0, 0, 1})));
+      }
     };
-    const std::string replayed = hello("flood.invalid");
-    for (const auto& stranger : flood) stranger->send_without_tls(replayed);
-    other_network.emplace(relay).send_without_tls(hello("other.invalid"));
-    ASSERT_TRUE(test::wait_until([&] {
-      return other_network->is_delivered() && std::ranges::all_of(flood, [](const auto& stranger) {
-               return stranger->is_delivered();
-             });
-    }));
-  }
-  busy.get();
+    if (accepted) {
+      connect_flood();
+      // By the end of a handshake, the relay has taken the connections that came before.
+      Stranger(relay).upgrade();
+    }
 
-  for (const auto& stranger : flood) EXPECT_TRUE(stranger->hears_back());
-  const std::vector<std::string> names = handshakes.names();
-  const auto other = std::ranges::find(names, "other.invalid");
-  ASSERT_NE(other, names.end());
-  EXPECT_EQ(std::ranges::count(names, "flood.invalid"), kFlood);
-  EXPECT_LT(std::count(names.begin(), other, "flood.invalid"), kFlood / 4)
-      << "the other network waited behind the flood";
+    // All the flood's ClientHellos wait while the relay is busy, and then another network's.
+    std::future<void> busy;
+    std::optional<Stranger> other_network;
+    {
+      const auto held = handshakes.hold();
+      busy = std::async(std::launch::async, [&] { Stranger(relay).upgrade(); });
+      ASSERT_TRUE(test::wait_until([&] { return handshakes.holds_one(); }));
+      if (!accepted) connect_flood();
+      const std::string replayed = hello("flood.invalid");
+      for (const auto& stranger : flood) stranger->send_without_tls(replayed);
+      other_network.emplace(relay).send_without_tls(hello("other.invalid"));
+      ASSERT_TRUE(test::wait_until([&] {
+        return other_network->is_delivered() &&
+               std::ranges::all_of(flood, [](const auto& s) { return s->is_delivered(); });
+      }));
+    }
+    busy.get();
+
+    for (const auto& stranger : flood) EXPECT_TRUE(stranger->hears_back());
+    // The ServerHello may leave before the status of the certificate is asked for.
+    ASSERT_TRUE(test::wait_until(
+        [&] { return std::ranges::count(handshakes.names(), "flood.invalid") == kFlood; }));
+    const std::vector<std::string> names = handshakes.names();
+    const auto other = std::ranges::find(names, "other.invalid");
+    ASSERT_NE(other, names.end());
+    EXPECT_LT(std::count(names.begin(), other, "flood.invalid"), kFlood / 4)
+        << "the other network waited behind the flood, accepted: " << accepted;
+  }
 }
 
 TEST(RelayServer, NamesNoLibraryToAnyone) {
