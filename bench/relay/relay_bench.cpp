@@ -38,12 +38,13 @@ constexpr std::size_t kPacketSize = 1200;
 class RelayProcess {
  public:
   // Without arguments, with the default limits.
-  explicit RelayProcess(std::vector<std::string> limits = {"--max-per-address", "10000"}) {
+  explicit RelayProcess(std::vector<std::string> limits = {"--max-per-address", "10000"},
+                        std::string listen = "127.0.0.1:4443") {
     start_log({});
     const auto [chain, key] = authority_.issue();
     test::set_file_contents(folder_ / "cert", chain);
     test::set_file_contents(folder_ / "key", key);
-    test::Command command{{test::program_path("velmorak-relay"), "--listen", "127.0.0.1:4443",
+    test::Command command{{test::program_path("velmorak-relay"), "--listen", std::move(listen),
                            "--cert", folder_ / "cert", "--key", folder_ / "key"}};
     command.arguments.insert(command.arguments.end(), limits.begin(), limits.end());
     process_.emplace(std::move(command));
@@ -207,43 +208,28 @@ void id_check(benchmark::State& state) {
 }
 BENCHMARK(id_check)->Unit(benchmark::kMicrosecond);
 
-// The first flight of a TLS 1.3 client, as a stranger would record it once and replay it: each copy
-// makes the relay do a key exchange and sign.
-Bytes record_client_hello() {
-  gnutls_certificate_credentials_t credentials = nullptr;
-  gnutls_session_t session = nullptr;
-  gnutls_certificate_allocate_credentials(&credentials);
-  gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NONBLOCK);
-  gnutls_priority_set_direct(session, "NORMAL:-VERS-ALL:+VERS-TLS1.3", nullptr);
-  gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
-  Bytes hello;
-  gnutls_transport_set_ptr(session, &hello);
-  gnutls_transport_set_push_function(session, [](void* out, const void* data, std::size_t size) {
-    append(*static_cast<Bytes*>(out), {static_cast<const std::uint8_t*>(data), size});
-    return static_cast<ssize_t>(size);
-  });
-  gnutls_transport_set_pull_function(session, [](void*, void*, std::size_t) -> ssize_t {
-    errno = EAGAIN;
-    return -1;
-  });
-  gnutls_handshake(session);
-  gnutls_deinit(session);
-  gnutls_certificate_free_credentials(credentials);
-  return hello;
-}
-
-// Replays a ClientHello over fresh connections from 127.0.0.2 onwards, keeping as many of them
-// under way from each address as the relay would allow by default. Each waits for the first bytes
-// of the answer, or for the relay to hang up, and then resets.
+// Replays a ClientHello over fresh connections, `in_flight` at a time, each from the next of
+// `sources` in turn. Each waits for the first bytes of the answer, or for the relay to hang up, and
+// then resets. An IPv6 source need not be the machine's: a local route for its network will do.
 class HandshakeFlood {
  public:
-  static constexpr int kPerAddress = 256;
-
-  explicit HandshakeFlood(int addresses) : hello_(record_client_hello()) {
-    for (int n = 0; n < addresses * kPerAddress; ++n) {
-      jobs_.push_back(runtime_.spawn(
-          hammer(IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n % addresses)}))));
+  HandshakeFlood(std::vector<IpAddress> sources, int in_flight)
+      : hello_(test::record_client_hello()), sources_(std::move(sources)) {
+    for (int n = 0; n < in_flight; ++n) {
+      jobs_.push_back(
+          runtime_.spawn(hammer(static_cast<std::size_t>(n) % sources_.size(), in_flight)));
     }
+  }
+
+  // From 127.0.0.2 onwards, as many under way from each address as the relay would allow by
+  // default.
+  static std::unique_ptr<HandshakeFlood> from_addresses(int addresses) {
+    constexpr int kPerAddress = 256;
+    std::vector<IpAddress> sources;
+    for (int n = 0; n < addresses; ++n) {
+      sources.push_back(IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n)}));
+    }
+    return std::make_unique<HandshakeFlood>(std::move(sources), addresses * kPerAddress);
   }
 
   ~HandshakeFlood() {
@@ -254,13 +240,18 @@ class HandshakeFlood {
   std::size_t answered() const { return answered_; }
 
  private:
-  Task<> hammer(IpAddress from) {
+  Task<> hammer(std::size_t next, int stride) {
     namespace asio = boost::asio;
-    const asio::ip::tcp::endpoint relay(asio::ip::address_v4::loopback(), 4443);
-    for (;;) {
+    using FreeBind = asio::detail::socket_option::boolean<IPPROTO_IP, IP_FREEBIND>;
+    for (;; next = (next + static_cast<std::size_t>(stride)) % sources_.size()) {
+      const IpAddress& from = sources_[next];
+      const asio::ip::tcp::endpoint relay =
+          from.is_v6() ? asio::ip::tcp::endpoint(asio::ip::address_v6::loopback(), 4443)
+                       : asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 4443);
       p2p::relay::TcpSocket socket(current_io_context());
       boost::system::error_code error;
       socket.open(relay.protocol(), error);
+      if (!error && from.is_v6()) socket.set_option(FreeBind(true), error);
       if (!error) socket.bind({to_asio(from), 0}, error);
       if (!error) socket.set_option(asio::socket_base::linger(true, 0), error);
       if (error) co_return;
@@ -278,6 +269,7 @@ class HandshakeFlood {
   }
 
   const Bytes hello_;
+  const std::vector<IpAddress> sources_;
   std::array<std::uint8_t, 512> answer_{};
   std::atomic<std::size_t> connections_ = 0;
   std::atomic<std::size_t> answered_ = 0;
@@ -307,13 +299,12 @@ Seconds time_to_log_in(const RelayProcess& relay) {
   return took;
 }
 
-// Goal: under a flood of handshakes from one address or from 30, an honest pair logs in within
-// 0.5 s and its round trip stays under 2 ms. The argument is the number of flooding addresses.
-void handshake_flood(benchmark::State& state) {
+// An honest pair's logins and round trips while `flood` runs.
+void measure_under_flood(benchmark::State& state, const RelayProcess& relay,
+                         const std::function<std::unique_ptr<HandshakeFlood>()>& start_flood) {
   constexpr int kLogins = 10;
   constexpr int kRoundTrips = 400;
   constexpr auto kPause = 5ms;
-  const RelayProcess relay;
   const RelayClient::Options echo = relay.new_client();
   const Bytes packet(kPacketSize);
   auto [arrival, arrivals] = channel<Instant>();
@@ -326,7 +317,8 @@ void handshake_flood(benchmark::State& state) {
   RelayClient& asker = asking.add(
       relay.new_client(), {.on_packet = [arrival](auto&&...) { arrival.try_send(Clock::now()); }});
 
-  const HandshakeFlood flood(static_cast<int>(state.range()));
+  const std::unique_ptr<HandshakeFlood> started = start_flood();
+  const HandshakeFlood& flood = *started;
   std::this_thread::sleep_for(1s);
   const Seconds busy_before = relay.processor_time();
   const std::size_t connections_before = flood.connections();
@@ -357,7 +349,38 @@ void handshake_flood(benchmark::State& state) {
   state.counters["flood_answered_per_s"] =
       static_cast<double>(flood.answered() - answered_before) / elapsed.count();
 }
+
+// Goal: under a flood of handshakes from one address or from 30, an honest pair logs in within
+// 0.5 s and its round trip stays under 2 ms. The argument is the number of flooding addresses.
+void handshake_flood(benchmark::State& state) {
+  const RelayProcess relay;
+  measure_under_flood(state, relay, [&] {
+    return HandshakeFlood::from_addresses(static_cast<int>(state.range()));
+  });
+}
 BENCHMARK(handshake_flood)->Arg(0)->Arg(1)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Goal: the same, with the relay's default limits, while 20,000 /64s of one /48, which anyone with
+// a /48 has, replay ClientHellos with the argument's number of connections under way; the honest
+// pair comes from 127.0.0.1.
+void handshake_flood_from_a_48(benchmark::State& state) {
+  if (std::system("ip -6 route add local 2001:db8:1::/48 dev lo") != 0) {
+    return state.SkipWithError("cannot route 2001:db8:1::/48 to this machine");
+  }
+  constexpr int kNetworks = 20'000;
+  std::vector<IpAddress> sources;
+  for (int n = 0; n < kNetworks; ++n) {
+    sources.push_back(
+        IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 1, static_cast<std::uint8_t>(n >> 8),
+                       static_cast<std::uint8_t>(n), 0, 0, 0, 0, 0, 0, 0, 1}));
+  }
+  open_files_in_full();
+  const RelayProcess relay(std::vector<std::string>{}, "[::]:4443");
+  measure_under_flood(state, relay, [&] {
+    return std::make_unique<HandshakeFlood>(sources, static_cast<int>(state.range()));
+  });
+}
+BENCHMARK(handshake_flood_from_a_48)->Arg(1024)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Strangers, written from docs/relay.md alone, that connect from an address of their choice.
 

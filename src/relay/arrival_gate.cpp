@@ -1,5 +1,9 @@
 #include "relay/arrival_gate.h"
 
+#include <limits>
+
+#include "relay/networks.h"
+
 namespace velmorak::relay {
 
 ArrivalGate::ArrivalGate(std::size_t burst, double per_second, std::size_t most_remembered)
@@ -10,20 +14,21 @@ ArrivalGate::ArrivalGate(std::size_t burst, double per_second, std::size_t most_
 
 bool ArrivalGate::admit(const IpAddress& source, Instant now) {
   forget_full(now);
-  const auto found = full_at_.find(source);
-  const Instant refilled = (found == full_at_.end() ? now : found->second) + interval_;
+  const auto found = addresses_.find(source);
+  const Instant refilled = (found == addresses_.end() ? now : found->second.full_at) + interval_;
   if (refilled - now > deepest_) return false;
 
-  if (found == full_at_.end()) {
-    full_at_.emplace(source, refilled);
-  } else {
-    by_refill_.erase({found->second, source});
-    found->second = refilled;
-  }
+  if (found != addresses_.end()) forget(source);
+  const IpAddress network = network_of(source);
+  Network& addresses = networks_[network];
+  if (!addresses.empty()) unrank(network, addresses);
+  addresses.emplace(++arrivals_, source);
+  rank(network, addresses);
+  addresses_.emplace(source, Address{refilled, arrivals_});
   by_refill_.emplace(refilled, source);
-  if (full_at_.size() > most_remembered_) {
-    full_at_.erase(by_refill_.begin()->second);
-    by_refill_.erase(by_refill_.begin());
+
+  if (addresses_.size() > most_remembered_) {
+    forget(networks_.at(std::get<2>(*to_forget_.begin())).begin()->second);
   }
   return true;
 }
@@ -31,9 +36,33 @@ bool ArrivalGate::admit(const IpAddress& source, Instant now) {
 // A bucket that is full again says no more than a missing one.
 void ArrivalGate::forget_full(Instant now) {
   while (!by_refill_.empty() && by_refill_.begin()->first <= now) {
-    full_at_.erase(by_refill_.begin()->second);
-    by_refill_.erase(by_refill_.begin());
+    forget(by_refill_.begin()->second);
   }
+}
+
+void ArrivalGate::forget(IpAddress source) {
+  const auto found = addresses_.find(source);
+  by_refill_.erase({found->second.full_at, source});
+  const IpAddress network = network_of(source);
+  const auto in = networks_.find(network);
+  unrank(network, in->second);
+  in->second.erase({found->second.came, source});
+  if (in->second.empty()) {
+    networks_.erase(in);
+  } else {
+    rank(network, in->second);
+  }
+  addresses_.erase(found);
+}
+
+void ArrivalGate::rank(const IpAddress& network, const Network& addresses) {
+  to_forget_.emplace(std::numeric_limits<std::size_t>::max() - addresses.size(),
+                     addresses.begin()->first, network);
+}
+
+void ArrivalGate::unrank(const IpAddress& network, const Network& addresses) {
+  to_forget_.erase({std::numeric_limits<std::size_t>::max() - addresses.size(),
+                    addresses.begin()->first, network});
 }
 
 }  // namespace velmorak::relay

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/race.h"
 #include "p2p/relay/completion.h"
+#include "relay/networks.h"
 
 namespace velmorak::relay {
 namespace {
@@ -22,11 +23,9 @@ constexpr Logger kLog{"velmorak_relay"};
 // Out of descriptors or memory, accepting again at once would only spin.
 constexpr auto kPauseAfterFailedAccept = 100ms;
 constexpr auto kWarningInterval = 1min;
-
-// Whoever has one IPv6 address has the whole /64.
-IpAddress source_of(const IpAddress& address) {
-  return address.is_v6() ? address.prefix(64) : address;
-}
+// Enough for a flood's arrivals between two steps of the handshakes, and few enough that those
+// arrivals cannot hold up the steps for long.
+constexpr std::size_t kMostAcceptedAtOnce = 256;
 
 }  // namespace
 
@@ -50,6 +49,7 @@ Reception::Reception(Options options)
   if (options_.address.ip.is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
   acceptor_.bind(endpoint);
   acceptor_.listen();
+  acceptor_.non_blocking(true);
   options_.address = from_asio(acceptor_.local_endpoint());
   accepting_ = spawn(accept_clients());
 }
@@ -67,11 +67,28 @@ Task<> Reception::accept_clients() {
     if (accepted) {
       take_unless_out_of_memory(std::move(arrival->socket),
                                 from_asio(arrival->from.address()).unmapped());
+      take_those_waiting();
     } else {
       warn_rarely(accepted.error().text);
       co_await sleep_for(kPauseAfterFailedAccept);
     }
   }
+}
+
+// The system keeps the connections that wait to be accepted in the order they came, so a login
+// would wait there behind a whole flood's; taken here, their handshakes take turns. Accepting one a
+// turn of the event loop, while a turn may be a handshake's step, would not keep up.
+void Reception::take_those_waiting() try {
+  for (std::size_t n = 0; n < kMostAcceptedAtOnce; ++n) {
+    TcpSocket socket(current_io_context());
+    tcp::endpoint from;
+    boost::system::error_code error;
+    acceptor_.accept(socket, from, error);
+    if (error) return;
+    take(std::move(socket), from_asio(from.address()).unmapped());
+  }
+} catch (const std::bad_alloc&) {
+  warn_rarely("out of memory");
 }
 
 void Reception::take_unless_out_of_memory(TcpSocket socket, const IpAddress& from) try {
@@ -101,11 +118,9 @@ Task<> Reception::serve(TcpSocket socket, Seats::Seat seat, Instant deadline,
 }
 
 Task<Result<>> Reception::secure(TcpSocket socket, Seats::Seat seat, Instant deadline) {
-  auto secured = co_await timeout_at(
-      deadline,
-      TlsStream::handshake(TlsStream::Role::Server, std::move(socket), options_.credentials, ""));
+  auto secured = co_await timeout_at(deadline, shake_hands(std::move(socket), seat.source()));
   if (!secured) co_return fail("the handshake took too long");
-  if (!*secured) co_return std::unexpected(secured->error());
+  if (!*secured) co_return fail("TLS handshake: {}", secured->error());
   TlsStream& stream = **secured;
   const Result<> moved = stream.move_to(options_.forwarding);
   if (!moved) co_return moved;
@@ -113,6 +128,27 @@ Task<Result<>> Reception::secure(TcpSocket socket, Seats::Seat seat, Instant dea
     co_return fail("the relay is stopping");
   }
   co_return Result<>();
+}
+
+// Each step waits for its turn, since a step may be a key exchange and a signature, which anyone
+// may ask for: in the order of their arrival, a login would wait behind all that a flood of them
+// has under way.
+Task<Result<TlsStream>> Reception::shake_hands(TcpSocket socket, IpAddress source) {
+  TlsStream stream(std::move(socket), options_.credentials);
+  const Result<> started = stream.start_handshake(TlsStream::Role::Server, "");
+  if (!started) co_return std::unexpected(started.error());
+  for (;;) {
+    const Result<bool> done = co_await step_in_turn(stream, source);
+    if (!done) co_return std::unexpected(done.error());
+    if (*done) co_return std::move(stream);
+    const Result<> ready = co_await stream.ready();
+    if (!ready) co_return std::unexpected(ready.error());
+  }
+}
+
+Task<Result<bool>> Reception::step_in_turn(TlsStream& stream, const IpAddress& source) {
+  const HandshakeTurns::Turn turn = co_await turns_.take(source);
+  co_return stream.handshake_step();
 }
 
 // Strangers decide how often this happens.

@@ -7,6 +7,7 @@
 #include "base/runtime.h"
 #include "p2p/relay/tls_stream.h"
 #include "relay/arrival_gate.h"
+#include "relay/handshake_turns.h"
 #include "relay/limits.h"
 #include "relay/seats.h"
 
@@ -47,17 +48,22 @@ class Reception {
   explicit Reception(Options options);
 
   Task<> accept_clients();
+  void take_those_waiting();
   void take_unless_out_of_memory(p2p::relay::TcpSocket socket, const IpAddress& from);
   void take(p2p::relay::TcpSocket socket, const IpAddress& from);
   Task<> serve(p2p::relay::TcpSocket socket, Seats::Seat seat, Instant deadline,
                std::uint64_t number);
   Task<Result<>> secure(p2p::relay::TcpSocket socket, Seats::Seat seat, Instant deadline);
+  Task<Result<p2p::relay::TlsStream>> shake_hands(p2p::relay::TcpSocket socket, IpAddress source);
+  Task<Result<bool>> step_in_turn(p2p::relay::TlsStream& stream, const IpAddress& source);
   void warn_rarely(std::string_view reason);
 
   Options options_;
   boost::asio::ip::tcp::acceptor acceptor_;
   Seats seats_;
   ArrivalGate arrivals_;
+  // Before the handshakes, which take turns.
+  HandshakeTurns turns_;
   Instant next_warning_ = Instant::min();
   std::uint64_t last_handshake_ = 0;
   std::map<std::uint64_t, Job> handshakes_;

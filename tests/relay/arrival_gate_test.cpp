@@ -36,26 +36,33 @@ TEST(ArrivalGate, KeepsEachAddressApartAndForgetsThoseThatAreFullAgain) {
   EXPECT_EQ(gate.remembered(), 1);
 }
 
-TEST(ArrivalGate, AFullTableForgetsTheAddressNearestToFullAndTurnsNobodyAway) {
+TEST(ArrivalGate, ANewcomerToAFullTableKeepsItsLimit) {
+  constexpr std::size_t kRoom = 3;
+  ArrivalGate gate(4, 1, kRoom);
+  for (std::uint8_t n = 0; n < kRoom; ++n) {
+    EXPECT_EQ(admitted(gate, IpAddress::v4({203, 0, 113, n}), kStart), 4);
+  }
+  // Two newcomers, which must not push each other out.
+  EXPECT_EQ(admitted(gate, kFirst, kStart + 1ms), 4);
+  EXPECT_EQ(admitted(gate, kSecond, kStart + 2ms), 4);
+  EXPECT_EQ(admitted(gate, kFirst, kStart + 3ms), 0);
+  EXPECT_EQ(admitted(gate, kSecond, kStart + 4ms), 0);
+  EXPECT_EQ(gate.remembered(), kRoom);
+}
+
+TEST(ArrivalGate, AStrangerWithTheManyAddressesOfOneNetworkPushesOutOnlyHisOwn) {
   constexpr std::size_t kRoom = 3;
   ArrivalGate gate(4, 1, kRoom);
   EXPECT_EQ(admitted(gate, kFirst, kStart), 4);
-
-  // Strangers with an address each, coming once, push out only each other.
+  const auto of_his_48 = [](std::uint8_t n) {
+    return IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 1, 0, n});
+  };
   for (std::uint8_t n = 0; n < 200; ++n) {
-    EXPECT_EQ(admitted(gate, IpAddress::v4({198, 51, 100, n}), kStart + n * 1ms, 1), 1);
+    EXPECT_EQ(admitted(gate, of_his_48(n), kStart + n * 1ms, 1), 1);
     EXPECT_LE(gate.remembered(), kRoom);
   }
   EXPECT_EQ(admitted(gate, kFirst, kStart + 300ms), 0);
-
-  // Two that use up their bursts take the room of those that came once.
-  for (std::uint8_t n = 0; n < 2; ++n) {
-    EXPECT_EQ(admitted(gate, IpAddress::v4({203, 0, 113, n}), kStart + 400ms), 4);
-  }
-  EXPECT_EQ(gate.remembered(), kRoom);
-  // Now a newcomer is the nearest to full, so it is forgotten at once.
-  EXPECT_EQ(admitted(gate, IpAddress::v4({203, 0, 113, 9}), kStart + 400ms), 10);
-  EXPECT_EQ(admitted(gate, kFirst, kStart + 500ms), 0);
+  EXPECT_EQ(admitted(gate, of_his_48(199), kStart + 300ms), 3);
 }
 
 }  // namespace

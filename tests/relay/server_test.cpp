@@ -9,6 +9,7 @@
 #include "base/race.h"
 #include "p2p/relay/web_socket.h"
 #include "relay/switchboard.h"
+#include "support/network_namespace.h"
 #include "support/relay_stranger.h"
 #include "support/relay_user.h"
 #include "support/wait.h"
@@ -52,10 +53,21 @@ class HandshakeHold {
     return waiting_ > 0;
   }
 
+  // The server names that the handshakes asked for, in the order the relay took them up.
+  std::vector<std::string> names() {
+    const std::scoped_lock lock(mutex_);
+    return names_;
+  }
+
  private:
-  static int answer(gnutls_session_t /*session*/, void* self, gnutls_datum_t* /*response*/) {
+  static int answer(gnutls_session_t session, void* self, gnutls_datum_t* /*response*/) {
     auto& hold = *static_cast<HandshakeHold*>(self);
+    std::array<char, 256> name{};
+    std::size_t size = name.size();
+    unsigned type = 0;
+    if (gnutls_server_name_get(session, name.data(), &size, &type, 0) < 0) size = 0;
     std::unique_lock lock(hold.mutex_);
+    hold.names_.emplace_back(name.data(), size);
     ++hold.waiting_;
     hold.released_.wait(lock, [&] { return !hold.held_; });
     --hold.waiting_;
@@ -74,6 +86,7 @@ class HandshakeHold {
   std::condition_variable released_;
   bool held_ = false;
   int waiting_ = 0;
+  std::vector<std::string> names_;
 };
 
 TEST(RelayServer, BadInputCostsOnlyTheConnectionThatSentIt) {
@@ -200,6 +213,67 @@ TEST(RelayServer, AHandshakeThatTakesLongDelaysNoPackets) {
   ASSERT_TRUE(test::wait_until([&] { return handshakes.holds_one(); }));
   sender.send(receiver.id(), "past the handshake");
   EXPECT_EQ(receiver.next_packet().packet, "past the handshake");
+}
+
+TEST(RelayServer, HandshakesFromManyAddressesOfOneNetworkTakeTurnsWithThoseOfAnother) {
+  // Anyone with a /48 has 65,536 /64s.
+  const test::NetworkNamespace machine;
+  const auto visit = machine.enter();
+  machine.shell("ip -6 route add local 2001:db8:1::/48 dev lo");
+  constexpr int kFlood = 40;
+  const auto hello = [](const std::string& name) {
+    const Bytes bytes = test::record_client_hello(name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+
+  // The flood's connections wait for their handshakes in the relay, or to be accepted.
+  for (const bool accepted : {true, false}) {
+    HandshakeHold handshakes;
+    const TestRelay relay(
+        {.address = {IpAddress::parse("::1").value(), 0},
+         .limits = kNoTimeouts,
+         .adjust_credentials = [&](const auto& credentials) { handshakes.install(credentials); }});
+    std::vector<std::unique_ptr<Stranger>> flood;
+    const auto connect_flood = [&] {
+      for (std::uint8_t n = 0; n < kFlood; ++n) {
+        flood.push_back(std::make_unique<Stranger>(
+            relay, IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 1, 0, n, 0, 0, 0, 0, 0, 0, 0, 1})));
+      }
+    };
+    if (accepted) {
+      connect_flood();
+      // By the end of a handshake, the relay has taken the connections that came before.
+      Stranger(relay).upgrade();
+    }
+
+    // All the flood's ClientHellos wait while the relay is busy, and then another network's.
+    std::future<void> busy;
+    std::optional<Stranger> other_network;
+    {
+      const auto held = handshakes.hold();
+      busy = std::async(std::launch::async, [&] { Stranger(relay).upgrade(); });
+      ASSERT_TRUE(test::wait_until([&] { return handshakes.holds_one(); }));
+      if (!accepted) connect_flood();
+      const std::string replayed = hello("flood.invalid");
+      for (const auto& stranger : flood) stranger->send_without_tls(replayed);
+      other_network.emplace(relay).send_without_tls(hello("other.invalid"));
+      ASSERT_TRUE(test::wait_until([&] {
+        return other_network->is_delivered() &&
+               std::ranges::all_of(flood, [](const auto& s) { return s->is_delivered(); });
+      }));
+    }
+    busy.get();
+
+    for (const auto& stranger : flood) EXPECT_TRUE(stranger->hears_back());
+    // The ServerHello may leave before the status of the certificate is asked for.
+    ASSERT_TRUE(test::wait_until(
+        [&] { return std::ranges::count(handshakes.names(), "flood.invalid") == kFlood; }));
+    const std::vector<std::string> names = handshakes.names();
+    const auto other = std::ranges::find(names, "other.invalid");
+    ASSERT_NE(other, names.end());
+    EXPECT_LT(std::count(names.begin(), other, "flood.invalid"), kFlood / 4)
+        << "the other network waited behind the flood, accepted: " << accepted;
+  }
 }
 
 TEST(RelayServer, NamesNoLibraryToAnyone) {

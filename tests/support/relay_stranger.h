@@ -1,5 +1,8 @@
 #pragma once
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <boost/asio/write.hpp>
 
 #include "base/asio_address.h"
@@ -20,6 +23,34 @@ inline Bytes full_message(const p2p::relay::Frame& frame) {
   return message;
 }
 
+// The first flight of a TLS 1.3 client, as a stranger would record it once and replay it: each copy
+// makes the relay do a key exchange and sign. It asks for `server_name` when there is one.
+inline Bytes record_client_hello(const std::string& server_name = "") {
+  gnutls_certificate_credentials_t credentials = nullptr;
+  gnutls_session_t session = nullptr;
+  gnutls_certificate_allocate_credentials(&credentials);
+  gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NONBLOCK);
+  gnutls_priority_set_direct(session, "NORMAL:-VERS-ALL:+VERS-TLS1.3", nullptr);
+  gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
+  if (!server_name.empty()) {
+    gnutls_server_name_set(session, GNUTLS_NAME_DNS, server_name.data(), server_name.size());
+  }
+  Bytes hello;
+  gnutls_transport_set_ptr(session, &hello);
+  gnutls_transport_set_push_function(session, [](void* out, const void* data, std::size_t size) {
+    append(*static_cast<Bytes*>(out), {static_cast<const std::uint8_t*>(data), size});
+    return static_cast<ssize_t>(size);
+  });
+  gnutls_transport_set_pull_function(session, [](void*, void*, std::size_t) -> ssize_t {
+    errno = EAGAIN;
+    return -1;
+  });
+  gnutls_handshake(session);
+  gnutls_deinit(session);
+  gnutls_certificate_free_credentials(credentials);
+  return hello;
+}
+
 // A client that says whatever the test likes, step by step.
 class Stranger {
  public:
@@ -38,12 +69,15 @@ class Stranger {
     tcp_->non_blocking(true);
   }
 
-  // From one of the machine's own addresses, such as 127.0.0.2.
+  // From one of the machine's own addresses, such as 127.0.0.2, or from an IPv6 address that a
+  // local route gives the machine.
   Stranger(Target target, const IpAddress& from) : target_(std::move(target)) {
     tcp_.emplace(runtime_.call([&] {
       namespace asio = boost::asio;
+      using FreeBind = asio::detail::socket_option::boolean<IPPROTO_IP, IP_FREEBIND>;
       asio::ip::tcp::socket socket(current_io_context());
       socket.open(from.is_v6() ? asio::ip::tcp::v6() : asio::ip::tcp::v4());
+      if (from.is_v6()) socket.set_option(FreeBind(true));
       socket.bind({to_asio(from), 0});
       // On loopback the answer is immediate.
       socket.connect({to_asio(target_.address.ip), target_.address.port});
@@ -111,6 +145,24 @@ class Stranger {
   // A write may fail because the relay has hung up already.
   void send(Bytes message) { (void)wait(socket_->write(std::move(message))); }
   Result<std::vector<p2p::relay::Frame>> read() { return wait(socket_->read()); }
+
+  // Whether all that was sent has reached the relay's machine, which acknowledged it.
+  bool is_delivered() {
+    int unacknowledged = 0;
+    return ioctl(tcp_->native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+  }
+
+  // Whether the relay says anything, over TLS or not, before it hangs up.
+  bool hears_back() {
+    std::size_t heard = 0;
+    return wait_until([&] {
+             std::array<char, 64> some;
+             boost::system::error_code error;
+             heard = tcp_->read_some(boost::asio::buffer(some), error);
+             return heard > 0 || (error && error != boost::asio::error::would_block);
+           }) &&
+           heard > 0;
+  }
 
   bool is_hung_up_on() {
     if (socket_) return !read();

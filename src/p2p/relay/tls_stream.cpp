@@ -70,11 +70,7 @@ Result<> TlsStream::move_to(asio::io_context& io) {
 }
 
 void TlsStream::async_handshake(Role role, std::string_view host, Handler handler) {
-  socket_.set_option(asio::ip::tcp::no_delay(true), socket_error_);
-  if (!socket_error_) socket_.non_blocking(true, socket_error_);
-  if (socket_error_) return finish(GNUTLS_E_PUSH_ERROR, std::move(handler));
-  limit_unsent_data(socket_);
-  if (const int status = start_session(role, host); status < 0) {
+  if (const int status = prepare(role, host); status < 0) {
     return finish(status, std::move(handler));
   }
   if (role == Role::Server) handshake_allowance_ = kMostReadInHandshake;
@@ -85,6 +81,28 @@ void TlsStream::async_handshake(Role role, std::string_view host, Handler handle
         return status;
       },
       std::move(handler));
+}
+
+Result<> TlsStream::start_handshake(Role role, std::string_view host) {
+  const int status = prepare(role, host);
+  if (status < 0) return fail("{}", error_of(status).message());
+  return {};
+}
+
+Result<bool> TlsStream::handshake_step() {
+  const int status = gnutls_handshake(session());
+  if (status == GNUTLS_E_AGAIN) return false;
+  if (status < 0) return fail("{}", error_of(status).message());
+  return true;
+}
+
+Task<Result<>> TlsStream::ready() {
+  const bool writing = gnutls_record_get_direction(session()) == 1;
+  // The socket's end, even by the stream's destruction, ends the wait.
+  const Completion waited(nullptr);
+  socket_.async_wait(writing ? TcpSocket::wait_write : TcpSocket::wait_read, waited.handler());
+  const Result<> result = co_await waited.wait();
+  co_return result;
 }
 
 void TlsStream::close() {
@@ -123,6 +141,14 @@ ssize_t TlsStream::transferred(std::size_t size, error_code error) {
   if (!must_wait) socket_error_ = error;
   gnutls_transport_set_errno(session(), must_wait ? EAGAIN : EIO);
   return -1;
+}
+
+int TlsStream::prepare(Role role, std::string_view host) {
+  socket_.set_option(asio::ip::tcp::no_delay(true), socket_error_);
+  if (!socket_error_) socket_.non_blocking(true, socket_error_);
+  if (socket_error_) return GNUTLS_E_PUSH_ERROR;
+  limit_unsent_data(socket_);
+  return start_session(role, host);
 }
 
 int TlsStream::start_session(Role role, std::string_view host) {
@@ -185,11 +211,14 @@ void TlsStream::drive(Step step, Handler handler) {
 // Going through the event loop also keeps one busy connection from starving the others.
 void TlsStream::finish(ssize_t status, Handler handler) {
   error_code error;
-  if (status < 0)
-    error = socket_error_ ? socket_error_ : error_code(static_cast<int>(status), kTlsCategory);
+  if (status < 0) error = error_of(status);
   const std::size_t size = status < 0 ? 0 : static_cast<std::size_t>(status);
   asio::post(get_executor(),
              [error, size, handler = std::move(handler)]() mutable { handler(error, size); });
+}
+
+error_code TlsStream::error_of(ssize_t status) const {
+  return socket_error_ ? socket_error_ : error_code(static_cast<int>(status), kTlsCategory);
 }
 
 }  // namespace velmorak::p2p::relay

@@ -32,6 +32,13 @@ class TlsStream {
   static Task<Result<TlsStream>> handshake(Role role, TcpSocket socket, TlsCredentials credentials,
                                            std::string host);
 
+  // The handshake a step at a time, for a server that takes its clients' steps in turn. A step is
+  // one call of GnuTLS, which does what it can with what has arrived: true once the handshake is
+  // done, false when the next step must wait for `ready`.
+  Result<> start_handshake(Role role, std::string_view host);
+  Result<bool> handshake_step();
+  Task<Result<>> ready();
+
   // Moves the socket onto the io_context `io`, and with it the stream, which can then be handed to
   // the thread that runs `io`. Only while nothing is under way; a failure leaves it good for
   // nothing but destroying.
@@ -76,7 +83,9 @@ class TlsStream {
   static ssize_t push(void* stream, const void* data, std::size_t size);
   ssize_t transferred(std::size_t size, boost::system::error_code error);
 
+  int prepare(Role role, std::string_view host);
   int start_session(Role role, std::string_view host);
+  boost::system::error_code error_of(ssize_t status) const;
   void receive(boost::asio::mutable_buffer buffer, Handler handler);
   void send_record(Handler handler);
   template <class Step>
