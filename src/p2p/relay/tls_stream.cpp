@@ -73,14 +73,7 @@ void TlsStream::async_handshake(Role role, std::string_view host, Handler handle
   if (const int status = prepare(role, host); status < 0) {
     return finish(status, std::move(handler));
   }
-  if (role == Role::Server) handshake_allowance_ = kMostReadInHandshake;
-  drive(
-      [this] {
-        const int status = gnutls_handshake(session());
-        if (status >= 0) handshake_allowance_ = SIZE_MAX;
-        return status;
-      },
-      std::move(handler));
+  drive([this] { return shake(); }, std::move(handler));
 }
 
 Result<> TlsStream::start_handshake(Role role, std::string_view host) {
@@ -90,7 +83,7 @@ Result<> TlsStream::start_handshake(Role role, std::string_view host) {
 }
 
 Result<bool> TlsStream::handshake_step() {
-  const int status = gnutls_handshake(session());
+  const int status = shake();
   if (status == GNUTLS_E_AGAIN) return false;
   if (status < 0) return fail("{}", error_of(status).message());
   return true;
@@ -148,7 +141,14 @@ int TlsStream::prepare(Role role, std::string_view host) {
   if (!socket_error_) socket_.non_blocking(true, socket_error_);
   if (socket_error_) return GNUTLS_E_PUSH_ERROR;
   limit_unsent_data(socket_);
+  if (role == Role::Server) handshake_allowance_ = kMostReadInHandshake;
   return start_session(role, host);
+}
+
+int TlsStream::shake() {
+  const int status = gnutls_handshake(session());
+  if (status >= 0) handshake_allowance_ = SIZE_MAX;
+  return status;
 }
 
 int TlsStream::start_session(Role role, std::string_view host) {

@@ -85,6 +85,8 @@ class TlsStream {
 
   int prepare(Role role, std::string_view host);
   int start_session(Role role, std::string_view host);
+  // A step of the handshake, which lifts the allowance once it is done.
+  int shake();
   boost::system::error_code error_of(ssize_t status) const;
   void receive(boost::asio::mutable_buffer buffer, Handler handler);
   void send_record(Handler handler);
