@@ -104,6 +104,10 @@ void Reception::take(TcpSocket socket, const IpAddress& from) {
   if (!seat) return warn_rarely(seat.error().text);
   const Instant now = Clock::now();
   if (!arrivals_.admit(source, now)) return warn_rarely("one address comes too often");
+  // Ending a connection resets it, and throws away what it could not send: a stranger who never
+  // reads would otherwise leave that to the system, for minutes and beyond any limit of ours.
+  boost::system::error_code ignored;
+  socket.set_option(asio::socket_base::linger(true, 0), ignored);
   const std::uint64_t number = ++last_handshake_;
   const Instant deadline = now + options_.limits.handshake_timeout;
   handshakes_.emplace(number, spawn(serve(std::move(socket), *std::move(seat), deadline, number)));
