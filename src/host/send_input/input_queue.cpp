@@ -22,7 +22,12 @@ bool only_moves(const InputRequest& request) {
                  pen->sample.phase == proto::PenPhase::Hover);
 }
 
-// Adds a scroll to one that waits last, so that a burst of them costs one.
+bool is_scroll(const InputRequest& request) {
+  const auto* inject = std::get_if<Inject>(&request);
+  return inject && std::holds_alternative<proto::Scroll>(inject->message);
+}
+
+// Adds a scroll to one that waits, so that a burst of them costs one.
 bool adds_to(InputRequest& waiting, const InputRequest& request) {
   auto* last = std::get_if<Inject>(&waiting);
   auto* sum = last ? std::get_if<proto::Scroll>(&last->message) : nullptr;
@@ -63,20 +68,35 @@ bool InputQueue::admit(InputRequest request, Instant now) {
     waiting_.push_back({std::move(request), now});
     return true;
   }
-  if (only_moves(request) && !waiting_.empty() && only_moves(waiting_.back().request)) {
-    waiting_.back() = {std::move(request), now};
-    return true;
-  }
-  if (!waiting_.empty() && adds_to(waiting_.back().request, request)) {
-    waiting_.back().came = now;
-    return true;
-  }
+  if (joins_waiting(request, now)) return true;
   const std::size_t bytes = text_bytes_of(request);
   if (!fits(bytes)) return false;
   held_.press(message);
   text_bytes_ += bytes;
   waiting_.push_back({std::move(request), now});
   return true;
+}
+
+// A move takes the place of a waiting move, and a scroll adds to a waiting scroll of the same
+// phases, where nothing or only one of the other kind has come since: a wheel turned while the
+// pointer moves, delivered at once after a stall, then costs two requests as well.
+bool InputQueue::joins_waiting(InputRequest& request, Instant now) {
+  const bool moves = only_moves(request);
+  const bool scrolls = is_scroll(request);
+  if (!moves && !scrolls) return false;
+  for (auto at = waiting_.rbegin(); at != waiting_.rend() && at - waiting_.rbegin() < 2; ++at) {
+    if (moves && only_moves(at->request)) {
+      *at = {std::move(request), now};
+    } else if (!scrolls || !adds_to(at->request, request)) {
+      // Only a request of the other kind may be passed over.
+      if (moves ? is_scroll(at->request) : only_moves(at->request)) continue;
+      return false;
+    }
+    // What came after it now counts as having come with it, so that the times stay in order.
+    for (auto later = at.base() - 1; later != waiting_.end(); ++later) later->came = now;
+    return true;
+  }
+  return false;
 }
 
 std::optional<InputRequest> InputQueue::take(std::optional<Instant> deadline) {

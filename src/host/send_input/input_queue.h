@@ -18,7 +18,8 @@ namespace velmorak::host {
 //
 // Some input escapes the count. A move that comes while another waits last takes its place, and a
 // scroll that comes while one of the same phases waits last adds to it, so that a burst of either
-// costs one. And the release of a key or a button that the input let in holds is never dropped,
+// costs one; either may pass over one waiting request of the other kind, so that a burst of both
+// costs two. And the release of a key or a button that the input let in holds is never dropped,
 // lest the key stay down or the button drag; other releases may be. So at most `requests` plus one
 // release for each key of the key table and each button wait, 388 by default, however the viewer
 // mixes its input.
@@ -57,6 +58,7 @@ class InputQueue {
   // These need the lock.
   bool has_work() const { return stopping_ || releasing_ || !waiting_.empty(); }
   bool admit(InputRequest request, Instant now);
+  bool joins_waiting(InputRequest& request, Instant now);
   bool fits(std::size_t text_bytes) const;
   InputRequest pop_front();
   void clear();

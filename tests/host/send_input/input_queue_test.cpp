@@ -111,8 +111,8 @@ TEST(InputQueue, BurstOfMovesLandsAtItsEndAheadOfWhatFollowsIt) {
                                     PointerButton{Button::Left, false}, PointerMove{0.6F, 0}}));
 
   // Moves with other input between them keep their places, and are bounded with it.
-  push_all(queue, {PointerMove{}, kScroll, PointerMove{}, kScroll, PointerMove{}, kScroll});
-  EXPECT_EQ(drain(queue), "PointerMove Scroll PointerMove Scroll");
+  push_all(queue, {PointerMove{}, Text{"a"}, PointerMove{}, Text{"b"}, PointerMove{}, Text{"c"}});
+  EXPECT_EQ(drain(queue), "PointerMove Text PointerMove Text");
 }
 
 // The input that waits, as it comes out, with how many scrolls each stands for.
@@ -164,6 +164,42 @@ TEST(InputQueue, KeepsAClickAndAKeyBehindAThousandScrolls) {
   std::vector<std::pair<proto::Message, std::uint32_t>> expected(10, {Scroll{{0, 100}}, 100});
   for (const proto::Message& message : behind) expected.emplace_back(message, 1);
   EXPECT_EQ(drain_added_up(queue), expected);
+}
+
+TEST(InputQueue, AWheelTurnedWhileThePointerMovesCostsAFewRequestsAndLandsWhereItEnds) {
+  const std::vector<proto::Message> behind = {down(kA), up(kA), PointerButton{Button::Left, true},
+                                              PointerButton{Button::Left, false}};
+  for (const bool pen_hovers : {false, true}) {
+    SCOPED_TRACE(pen_hovers ? "a pen hovers" : "the pointer moves");
+    const auto move = [&](int i) -> proto::Message {
+      if (pen_hovers) return pen(PenPhase::Hover, float(i));
+      return PointerMove{0.5F, float(i)};
+    };
+    InputQueue queue;
+    for (int i = 0; i < 1000; ++i) push_all(queue, {move(i), Scroll{{0, 1}}});
+    push_all(queue, behind);
+
+    const auto taken = drain_added_up(queue);
+    // Each hundred scrolls a request, and at most one move beside each.
+    ASSERT_LE(taken.size(), 20 + behind.size());
+    std::uint32_t scrolls = 0;
+    std::optional<proto::Message> last_move;
+    for (const auto& [message, count] : taken) {
+      if (std::holds_alternative<Scroll>(message)) scrolls += count;
+    }
+    for (auto at = taken.rbegin(); at != taken.rend() && !last_move; ++at) {
+      if (std::holds_alternative<Scroll>(at->first)) continue;
+      if (std::ranges::find(behind, at->first) == behind.end()) last_move = at->first;
+    }
+    EXPECT_EQ(scrolls, 1000U);
+    EXPECT_EQ(last_move, move(999));
+    std::vector<proto::Message> tail;
+    for (auto at = taken.end() - static_cast<std::ptrdiff_t>(behind.size()); at != taken.end();
+         ++at) {
+      tail.push_back(at->first);
+    }
+    EXPECT_EQ(tail, behind);
+  }
 }
 
 TEST(InputQueue, NeverDropsTheReleaseOfWhatItsInputHolds) {

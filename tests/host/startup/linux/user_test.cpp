@@ -238,18 +238,25 @@ TEST(LinuxHostUser, GetsAClickAndAKeyRightBehindABurstOfScrolling) {
   const struct {
     int moves;
     int scrolls;
-  } kBursts[] = {{0, 300}, {300, 300}, {0, 1000}};
+    // A move before each scroll, as when the wheel turns while the mouse moves.
+    bool interleaved = false;
+  } kBursts[] = {{0, 300}, {300, 300}, {0, 1000}, {300, 300, true}};
   HostPc pc;
   pc.start();
   TestViewer viewer;
   pair_by_code(viewer, pc);
   test::InputRecorder input(pc.display());
 
-  for (const auto& [moves, scrolls] : kBursts) {
-    SCOPED_TRACE(fmt::format("{} moves, {} scrolls", moves, scrolls));
-    for (int i = 0; i < moves; ++i) viewer.send(proto::PointerMove{0.5F, float(i) / moves});
+  for (const auto& [moves, scrolls, interleaved] : kBursts) {
+    SCOPED_TRACE(
+        fmt::format("{} moves, {} scrolls{}", moves, scrolls, interleaved ? ", interleaved" : ""));
+    const auto move = [&](int i) { viewer.send(proto::PointerMove{0.5F, float(i) / moves}); };
+    if (!interleaved) {
+      for (int i = 0; i < moves; ++i) move(i);
+    }
     for (int i = 0; i < scrolls; ++i) {
       using enum proto::ScrollPhase;
+      if (interleaved) move(i);
       viewer.send(proto::Scroll{{.dx = 0, .dy = 1, .phase = i == 0 ? Began : Changed}});
     }
     constexpr std::uint16_t kA = 0x04;
