@@ -43,7 +43,6 @@ class Server::Listener {
 
   const SocketAddress& address() const { return address_; }
   std::size_t queued_bytes() const { return board_.queued_bytes(); }
-  std::size_t clients() const { return clients_.size(); }
   std::size_t connections() const { return seats_ ? seats_->taken() : 0; }
 
  private:
@@ -95,7 +94,6 @@ Server::~Server() = default;
 
 SocketAddress Server::address() const { return listener_->address(); }
 std::size_t Server::queued_bytes() const { return listener_->queued_bytes(); }
-std::size_t Server::clients() const { return listener_->clients(); }
 std::size_t Server::connections() const { return listener_->connections(); }
 
 }  // namespace velmorak::relay

@@ -29,8 +29,6 @@ class Server {
   [[nodiscard]] SocketAddress address() const;
   // What the packets that wait cost in memory now.
   [[nodiscard]] std::size_t queued_bytes() const;
-  // The connections past their TLS handshake.
-  [[nodiscard]] std::size_t clients() const;
   // Every connection, also those still in their TLS handshake; any thread may ask.
   [[nodiscard]] std::size_t connections() const;
 
