@@ -65,9 +65,8 @@ Task<> Reception::accept_clients() {
     acceptor_.async_accept(arrival->socket, arrival->from, accept.handler());
     const Result<> accepted = co_await accept.wait();
     if (accepted) {
-      take_unless_out_of_memory(std::move(arrival->socket),
-                                from_asio(arrival->from.address()).unmapped());
-      take_those_waiting();
+      take_with_those_waiting(std::move(arrival->socket),
+                              from_asio(arrival->from.address()).unmapped());
     } else {
       warn_rarely(accepted.error().text);
       co_await sleep_for(kPauseAfterFailedAccept);
@@ -77,22 +76,18 @@ Task<> Reception::accept_clients() {
 
 // The system keeps the connections that wait to be accepted in the order they came, so a login
 // would wait there behind a whole flood's; taken here, their handshakes take turns. Accepting one a
-// turn of the event loop, while a turn may be a handshake's step, would not keep up.
-void Reception::take_those_waiting() try {
+// turn of the event loop, while a turn may be a handshake's step, would not keep up. Out of memory,
+// the rest wait for the next acceptance.
+void Reception::take_with_those_waiting(TcpSocket first, const IpAddress& from) try {
+  take(std::move(first), from);
   for (std::size_t n = 0; n < kMostAcceptedAtOnce; ++n) {
     TcpSocket socket(current_io_context());
-    tcp::endpoint from;
+    tcp::endpoint waiting;
     boost::system::error_code error;
-    acceptor_.accept(socket, from, error);
+    acceptor_.accept(socket, waiting, error);
     if (error) return;
-    take(std::move(socket), from_asio(from.address()).unmapped());
+    take(std::move(socket), from_asio(waiting.address()).unmapped());
   }
-} catch (const std::bad_alloc&) {
-  warn_rarely("out of memory");
-}
-
-void Reception::take_unless_out_of_memory(TcpSocket socket, const IpAddress& from) try {
-  take(std::move(socket), from);
 } catch (const std::bad_alloc&) {
   warn_rarely("out of memory");
 }

@@ -48,8 +48,7 @@ class Reception {
   explicit Reception(Options options);
 
   Task<> accept_clients();
-  void take_those_waiting();
-  void take_unless_out_of_memory(p2p::relay::TcpSocket socket, const IpAddress& from);
+  void take_with_those_waiting(p2p::relay::TcpSocket socket, const IpAddress& from);
   void take(p2p::relay::TcpSocket socket, const IpAddress& from);
   Task<> serve(p2p::relay::TcpSocket socket, Seats::Seat seat, Instant deadline,
                std::uint64_t number);
