@@ -95,10 +95,9 @@ void Reception::take_with_those_waiting(TcpSocket first, const IpAddress& from) 
 // A connection that is turned away costs no more than its acceptance, and is closed at once.
 void Reception::take(TcpSocket socket, const IpAddress& from) {
   const IpAddress source = source_of(from);
-  auto seat = seats_.take(source);
-  if (!seat) return warn_rarely(seat.error().text);
   const Instant now = Clock::now();
-  if (!arrivals_.admit(source, now)) return warn_rarely("one address comes too often");
+  auto seat = seats_.take(source, [&] { return arrivals_.admit(source, now); });
+  if (!seat) return warn_rarely(seat.error().text);
   // Ending a connection resets it, and throws away what it could not send: a stranger who never
   // reads would otherwise leave that to the system, for minutes and beyond any limit of ours.
   boost::system::error_code ignored;
@@ -111,8 +110,14 @@ void Reception::take(TcpSocket socket, const IpAddress& from) {
 Task<> Reception::serve(TcpSocket socket, Seats::Seat seat, Instant deadline,
                         std::uint64_t number) {
   const IpAddress source = seat.source();
-  const Result<> handed = co_await secure(std::move(socket), std::move(seat), deadline);
-  if (!handed) kLog.debug("connection ended: {}", handed.error(), field("from", source));
+  Task<> given_away = seat.given_away();
+  Task<Result<>> secured = secure(std::move(socket), std::move(seat), deadline);
+  const auto ended = co_await race(std::move(secured), std::move(given_away));
+  if (ended.index() != 0) {
+    kLog.debug("connection ended: its seat went to another network", field("from", source));
+  } else if (const Result<>& handed = std::get<0>(ended); !handed) {
+    kLog.debug("connection ended: {}", handed.error(), field("from", source));
+  }
   handshakes_.erase(number);
 }
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/log.h"
+#include "base/race.h"
 #include "base/runtime.h"
 #include "relay/client_session.h"
 #include "relay/reception.h"
@@ -63,10 +64,16 @@ class Server::Listener {
     kLog.debug("connection ended: out of memory", field("from", secured.seat.source()));
   }
 
+  // The seat stays here to the end, and may go to another network's newcomer meanwhile.
   Task<> serve(Reception::Secured secured, std::uint64_t number) {
-    const Error reason = co_await serve_client(std::move(secured.stream), secured.seat.source(),
-                                               secured.deadline, limits_, board_);
-    kLog.debug("connection ended: {}", reason, field("from", secured.seat.source()));
+    const IpAddress source = secured.seat.source();
+    Task<> given_away = secured.seat.given_away();
+    Task<Error> served =
+        serve_client(std::move(secured.stream), source, secured.deadline, limits_, board_);
+    const auto ended = co_await race(std::move(served), std::move(given_away));
+    const Error reason =
+        ended.index() == 0 ? std::get<0>(ended) : Error{"its seat went to another network"};
+    kLog.debug("connection ended: {}", reason, field("from", source));
     clients_.erase(number);
   }
 
