@@ -8,6 +8,7 @@
 #include "base/runtime.h"
 #include "relay/client_session.h"
 #include "relay/reception.h"
+#include "relay/turns.h"
 
 namespace velmorak::relay {
 namespace {
@@ -64,6 +65,7 @@ class Server::Listener {
   }
 
   Task<> serve(Reception::Secured secured, std::uint64_t number) {
+    secured.stream.take_reads_in_turn(reads_.taker(secured.seat.source()));
     const Error reason = co_await serve_client(std::move(secured.stream), secured.seat.source(),
                                                secured.deadline, limits_, board_);
     kLog.debug("connection ended: {}", reason, field("from", secured.seat.source()));
@@ -74,6 +76,10 @@ class Server::Listener {
   SocketAddress address_;
   std::optional<Seats> seats_;
   Switchboard board_{limits_.queued_bytes};
+  // A record at a time, so that a flood's connections from one network delay another network's
+  // reads by one record of that network's at most, not one of each connection. Before the clients,
+  // whose reads take turns.
+  Turns reads_;
   std::uint64_t last_client_ = 0;
   std::map<std::uint64_t, Job> clients_;
   Job taking_;
