@@ -736,7 +736,8 @@ void worst_case_clients(benchmark::State& state) {
 }
 BENCHMARK(worst_case_clients)->Arg(0)->Arg(2)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The pages of memory that the system's TCP buffers take now, on this machine's network.
+// The pages of memory that all of the machine's TCP buffers take now, at both ends of each
+// connection: the system counts them for every network namespace together.
 long tcp_memory_pages() {
   std::ifstream sockstat("/proc/net/sockstat");
   for (std::string word; sockstat >> word;) {
@@ -855,7 +856,7 @@ void honest_pair_among_flooders(benchmark::State& state) {
   state.counters["round_trip_p99_ms"] = round_trips.empty() ? 0 : percentile(round_trips, 99);
   state.counters["lost"] = EchoPair::kPackets - static_cast<double>(round_trips.size());
   state.counters["relay_peak_MB"] = peak_mb;
-  state.counters["tcp_peak_pages"] = static_cast<double>(peak_tcp_pages);
+  state.counters["machine_tcp_peak_pages"] = static_cast<double>(peak_tcp_pages);
   for (const auto& strangers : threads) strangers->runtime.call([&] { strangers->leave(); });
 }
 BENCHMARK(honest_pair_among_flooders)->Iterations(1)->Unit(benchmark::kSecond);
