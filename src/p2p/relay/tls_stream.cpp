@@ -106,6 +106,9 @@ void TlsStream::close() {
       handler(asio::error::operation_aborted, 0);
     });
   }
+  // Whoever hands out the turns may be gone by the time the operations that this aborts let go of
+  // the stream.
+  read_turns_.reset();
   error_code ignored;
   socket_.close(ignored);
 }

@@ -69,7 +69,8 @@ class TlsStream {
   // ready. Only while nothing is under way.
   void take_reads_in_turn(std::unique_ptr<TurnTaker> turns) { read_turns_ = std::move(turns); }
 
-  // Ends the operations that are under way, and a read that waits for its turn.
+  // Ends the operations that are under way, and a read that waits for its turn; reads take no
+  // more turns.
   void close();
 
   executor_type get_executor() { return socket_.get_executor(); }
