@@ -101,13 +101,12 @@ Task<Result<>> TlsStream::ready() {
 
 void TlsStream::close() {
   if (waiting_read_) {
-    read_turns_->cancel();
     asio::post(get_executor(), [handler = std::exchange(waiting_read_, nullptr)]() mutable {
       handler(asio::error::operation_aborted, 0);
     });
   }
-  // Whoever hands out the turns may be gone by the time the operations that this aborts let go of
-  // the stream.
+  // Leaves the order at once: whoever hands out the turns may be gone by the time the operations
+  // that this aborts let go of the stream.
   read_turns_.reset();
   error_code ignored;
   socket_.close(ignored);
