@@ -811,16 +811,127 @@ class EchoPair {
   std::vector<double> round_trips_;
 };
 
+// The same pair as raw clients of the protocol, its two ends each on an address of its own, so that
+// they take the turns of two networks. Until it streams, each end pings now and then, as a client
+// does, so that the relay keeps it.
+class EchoPairApart {
+ public:
+  explicit EchoPairApart(const RelayProcess& relay) {
+    a_.emplace(runtime_.block_on(log_in_patiently(IpAddress::v4({127, 0, 0, 50}), relay)).value());
+    b_.emplace(runtime_.block_on(log_in_patiently(IpAddress::v4({127, 0, 0, 51}), relay)).value());
+    runtime_.call([this] {
+      jobs_.spawn(send_steadily());
+      jobs_.spawn(time_round_trips());
+      jobs_.spawn(echo());
+    });
+  }
+
+  ~EchoPairApart() {
+    runtime_.call([this] {
+      jobs_ = {};
+      a_.reset();
+      b_.reset();
+    });
+  }
+
+  void stream() {
+    streaming_ = true;
+    while (!sent_all_) std::this_thread::sleep_for(10ms);
+  }
+
+  std::vector<double> round_trips() {
+    const std::scoped_lock lock(mutex_);
+    return round_trips_;
+  }
+
+ private:
+  static constexpr auto kPingInterval = 10s;
+
+  Task<Result<>> ping_until_streaming(WebSocket& socket) {
+    Instant next_ping = Clock::now() + kPingInterval;
+    while (!streaming_) {
+      co_await sleep_for(10ms);
+      if (Clock::now() < next_ping) continue;
+      next_ping += kPingInterval;
+      Bytes ping = encode(p2p::relay::Ping());
+      const Result<> pinged = co_await socket.write(std::move(ping));
+      if (!pinged) co_return pinged;
+    }
+    co_return Result<>();
+  }
+
+  Task<> send_steadily() {
+    const Result<> kept = co_await ping_until_streaming(a_->socket);
+    if (!kept) co_return;
+    Instant next = Clock::now();
+    for (int n = 0; n < EchoPair::kPackets; ++n, next += EchoPair::kInterval) {
+      co_await sleep_until(next);
+      Bytes payload(1000);
+      const Instant now = Clock::now();
+      std::memcpy(payload.data(), &now, sizeof(now));
+      Bytes message = encode(p2p::relay::Packet{b_->id, payload});
+      const Result<> sent = co_await a_->socket.write(std::move(message));
+      if (!sent) break;
+    }
+    sent_all_ = true;
+  }
+
+  Task<> time_round_trips() {
+    for (;;) {
+      const auto frames = co_await a_->socket.read();
+      if (!frames) co_return;
+      for (const p2p::relay::Frame& frame : *frames) {
+        const auto* packet = std::get_if<p2p::relay::Packet>(&frame);
+        if (packet == nullptr || packet->payload.size() < sizeof(Instant)) continue;
+        Instant sent;
+        std::memcpy(&sent, packet->payload.data(), sizeof(sent));
+        const std::scoped_lock lock(mutex_);
+        round_trips_.push_back((Clock::now() - sent) / 1.0ms);
+      }
+    }
+  }
+
+  Task<> echo() {
+    const Result<> kept = co_await ping_until_streaming(b_->socket);
+    if (!kept) co_return;
+    for (;;) {
+      const auto frames = co_await b_->socket.read();
+      if (!frames) co_return;
+      std::vector<Bytes> echoes;
+      for (const p2p::relay::Frame& frame : *frames) {
+        const auto* packet = std::get_if<p2p::relay::Packet>(&frame);
+        if (packet != nullptr)
+          echoes.push_back(encode(p2p::relay::Packet{a_->id, packet->payload}));
+      }
+      for (Bytes& message : echoes) {
+        const Result<> sent = co_await b_->socket.write(std::move(message));
+        if (!sent) co_return;
+      }
+    }
+  }
+
+  Runtime runtime_{"pair"};
+  JobSet jobs_;
+  std::optional<LoggedIn> a_;
+  std::optional<LoggedIn> b_;
+  std::atomic<bool> streaming_ = false;
+  std::atomic<bool> sent_all_ = false;
+  std::mutex mutex_;
+  std::vector<double> round_trips_;
+};
+
 // Goal: an honest pair's round trip in milliseconds, not seconds. 5,000 strangers from 40
 // addresses (125 each, within the default limits) flood their own ids as fast as the relay reads
-// them and never read, while an honest pair from another address echoes a steady stream.
+// them and never read, while an honest pair, from another address or from two, echoes a steady
+// stream.
+template <class Pair>
 void honest_pair_among_flooders(benchmark::State& state) {
   constexpr int kAddresses = 40;
   constexpr int kFlooders = 5000;
   constexpr int kThreads = 4;
   open_files_in_full();
   const RelayProcess relay(std::vector<std::string>{});
-  EchoPair pair(relay);
+  Pair pair(relay);
   std::vector<std::unique_ptr<Strangers>> threads;
   for (int t = 0; t < kThreads; ++t) threads.push_back(std::make_unique<Strangers>());
   for (int n = 0; n < kFlooders; ++n) {
@@ -859,7 +970,10 @@ void honest_pair_among_flooders(benchmark::State& state) {
   state.counters["machine_tcp_peak_pages"] = static_cast<double>(peak_tcp_pages);
   for (const auto& strangers : threads) strangers->runtime.call([&] { strangers->leave(); });
 }
-BENCHMARK(honest_pair_among_flooders)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPair)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPairApart)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Goal: at least 90 %. A sends B 500 packets of 1 KB a second, while strangers flood B as fast as
 // they can; what share of A's packets reaches B.
