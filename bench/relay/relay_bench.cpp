@@ -736,6 +736,245 @@ void worst_case_clients(benchmark::State& state) {
 }
 BENCHMARK(worst_case_clients)->Arg(0)->Arg(2)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The pages of memory that all of the machine's TCP buffers take now, at both ends of each
+// connection: the system counts them for every network namespace together.
+long tcp_memory_pages() {
+  std::ifstream sockstat("/proc/net/sockstat");
+  for (std::string word; sockstat >> word;) {
+    if (word != "TCP:") continue;
+    for (std::string field; sockstat >> field;) {
+      long value = 0;
+      sockstat >> value;
+      if (field == "mem") return value;
+    }
+  }
+  return -1;
+}
+
+// Floods its own id from `from` as fast as the relay reads, and never reads.
+Task<> flood_from(IpAddress from, const RelayProcess& relay, Strangers& strangers) {
+  auto client = co_await log_in_patiently(from, relay);
+  ++strangers.done;
+  if (!client) co_return;
+  ++strangers.in;
+  const Bytes message = test::full_message(p2p::relay::Packet{client->id, Bytes(kPacketSize)});
+  for (;;) {
+    const Result<> written = co_await client->socket.write(message);
+    if (!written) co_return;
+  }
+}
+
+// A sends B 500 packets of 1 KB a second for 10 s, and B sends each back at once.
+class EchoPair {
+ public:
+  static constexpr int kPackets = 5000;
+  static constexpr auto kInterval = 2ms;
+
+  explicit EchoPair(const RelayProcess& relay) : a_(relay.new_client()), b_(relay.new_client()) {
+    echo_ = &echoing_.add(b_, {.on_packet = [this](const proto::EndpointId& from, ByteView bytes) {
+                            echo_.load()->send(from, bytes);
+                          }});
+    sender_ = &sending_.add(a_, {.on_packet = [this](const proto::EndpointId&, ByteView bytes) {
+                              Instant sent;
+                              std::memcpy(&sent, bytes.data(), sizeof(sent));
+                              const std::scoped_lock lock(mutex_);
+                              round_trips_.push_back((Clock::now() - sent) / 1.0ms);
+                            }});
+  }
+
+  void stream() {
+    Instant next = Clock::now();
+    for (int n = 0; n < kPackets; ++n, next += kInterval) {
+      std::this_thread::sleep_until(next);
+      sending_.run([this] {
+        const Instant now = Clock::now();
+        Bytes packet(1000);
+        std::memcpy(packet.data(), &now, sizeof(now));
+        sender_->send(b_.secret_key.id(), packet);
+      });
+    }
+  }
+
+  std::vector<double> round_trips() {
+    const std::scoped_lock lock(mutex_);
+    return round_trips_;
+  }
+
+ private:
+  RelayClient::Options a_;
+  RelayClient::Options b_;
+  Clients echoing_;
+  Clients sending_;
+  std::atomic<RelayClient*> echo_ = nullptr;
+  RelayClient* sender_ = nullptr;
+  std::mutex mutex_;
+  std::vector<double> round_trips_;
+};
+
+// The same pair as raw clients of the protocol, its two ends each on an address of its own, so that
+// they take the turns of two networks. Until it streams, each end pings now and then, as a client
+// does, so that the relay keeps it.
+class EchoPairApart {
+ public:
+  explicit EchoPairApart(const RelayProcess& relay) {
+    a_.emplace(runtime_.block_on(log_in_patiently(IpAddress::v4({127, 0, 0, 50}), relay)).value());
+    b_.emplace(runtime_.block_on(log_in_patiently(IpAddress::v4({127, 0, 0, 51}), relay)).value());
+    runtime_.call([this] {
+      jobs_.spawn(send_steadily());
+      jobs_.spawn(time_round_trips());
+      jobs_.spawn(echo());
+    });
+  }
+
+  ~EchoPairApart() {
+    runtime_.call([this] {
+      jobs_ = {};
+      a_.reset();
+      b_.reset();
+    });
+  }
+
+  void stream() {
+    streaming_ = true;
+    while (!sent_all_) std::this_thread::sleep_for(10ms);
+  }
+
+  std::vector<double> round_trips() {
+    const std::scoped_lock lock(mutex_);
+    return round_trips_;
+  }
+
+ private:
+  static constexpr auto kPingInterval = 10s;
+
+  Task<Result<>> ping_until_streaming(WebSocket& socket) {
+    Instant next_ping = Clock::now() + kPingInterval;
+    while (!streaming_) {
+      co_await sleep_for(10ms);
+      if (Clock::now() < next_ping) continue;
+      next_ping += kPingInterval;
+      Bytes ping = encode(p2p::relay::Ping());
+      const Result<> pinged = co_await socket.write(std::move(ping));
+      if (!pinged) co_return pinged;
+    }
+    co_return Result<>();
+  }
+
+  Task<> send_steadily() {
+    const Result<> kept = co_await ping_until_streaming(a_->socket);
+    if (!kept) co_return;
+    Instant next = Clock::now();
+    for (int n = 0; n < EchoPair::kPackets; ++n, next += EchoPair::kInterval) {
+      co_await sleep_until(next);
+      Bytes payload(1000);
+      const Instant now = Clock::now();
+      std::memcpy(payload.data(), &now, sizeof(now));
+      Bytes message = encode(p2p::relay::Packet{b_->id, payload});
+      const Result<> sent = co_await a_->socket.write(std::move(message));
+      if (!sent) break;
+    }
+    sent_all_ = true;
+  }
+
+  Task<> time_round_trips() {
+    for (;;) {
+      const auto frames = co_await a_->socket.read();
+      if (!frames) co_return;
+      for (const p2p::relay::Frame& frame : *frames) {
+        const auto* packet = std::get_if<p2p::relay::Packet>(&frame);
+        if (packet == nullptr || packet->payload.size() < sizeof(Instant)) continue;
+        Instant sent;
+        std::memcpy(&sent, packet->payload.data(), sizeof(sent));
+        const std::scoped_lock lock(mutex_);
+        round_trips_.push_back((Clock::now() - sent) / 1.0ms);
+      }
+    }
+  }
+
+  Task<> echo() {
+    const Result<> kept = co_await ping_until_streaming(b_->socket);
+    if (!kept) co_return;
+    for (;;) {
+      const auto frames = co_await b_->socket.read();
+      if (!frames) co_return;
+      std::vector<Bytes> echoes;
+      for (const p2p::relay::Frame& frame : *frames) {
+        const auto* packet = std::get_if<p2p::relay::Packet>(&frame);
+        if (packet != nullptr)
+          echoes.push_back(encode(p2p::relay::Packet{a_->id, packet->payload}));
+      }
+      for (Bytes& message : echoes) {
+        const Result<> sent = co_await b_->socket.write(std::move(message));
+        if (!sent) co_return;
+      }
+    }
+  }
+
+  Runtime runtime_{"pair"};
+  JobSet jobs_;
+  std::optional<LoggedIn> a_;
+  std::optional<LoggedIn> b_;
+  std::atomic<bool> streaming_ = false;
+  std::atomic<bool> sent_all_ = false;
+  std::mutex mutex_;
+  std::vector<double> round_trips_;
+};
+
+// Goal: an honest pair's round trip in milliseconds, not seconds. 5,000 strangers from 40
+// addresses (125 each, within the default limits) flood their own ids as fast as the relay reads
+// them and never read, while an honest pair, from another address or from two, echoes a steady
+// stream.
+template <class Pair>
+void honest_pair_among_flooders(benchmark::State& state) {
+  constexpr int kAddresses = 40;
+  constexpr int kFlooders = 5000;
+  constexpr int kThreads = 4;
+  open_files_in_full();
+  const RelayProcess relay(std::vector<std::string>{});
+  Pair pair(relay);
+  std::vector<std::unique_ptr<Strangers>> threads;
+  for (int t = 0; t < kThreads; ++t) threads.push_back(std::make_unique<Strangers>());
+  for (int n = 0; n < kFlooders; ++n) {
+    Strangers& strangers = *threads[n % kThreads];
+    const auto from = IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n % kAddresses)});
+    strangers.runtime.post([&, from] { strangers.jobs.spawn(flood_from(from, relay, strangers)); });
+  }
+  const auto count = [&](auto member) {
+    int total = 0;
+    for (const auto& strangers : threads) total += ((*strangers).*member).load();
+    return total;
+  };
+  while (count(&Strangers::done) < kFlooders) std::this_thread::sleep_for(100ms);
+  double peak_mb = 0;
+  long peak_tcp_pages = 0;
+  for (auto _ : state) {
+    std::jthread watch([&](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        peak_mb = std::max(peak_mb, relay.resident_megabytes());
+        peak_tcp_pages = std::max(peak_tcp_pages, tcp_memory_pages());
+        std::this_thread::sleep_for(100ms);
+      }
+    });
+    pair.stream();
+    // What is still under way comes back, or is lost.
+    for (int n = 0; n < 300 && pair.round_trips().size() < EchoPair::kPackets; ++n) {
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  const std::vector<double> round_trips = pair.round_trips();
+  state.counters["flooders_in"] = count(&Strangers::in);
+  state.counters["round_trip_median_ms"] = round_trips.empty() ? 0 : percentile(round_trips, 50);
+  state.counters["round_trip_p99_ms"] = round_trips.empty() ? 0 : percentile(round_trips, 99);
+  state.counters["lost"] = EchoPair::kPackets - static_cast<double>(round_trips.size());
+  state.counters["relay_peak_MB"] = peak_mb;
+  state.counters["machine_tcp_peak_pages"] = static_cast<double>(peak_tcp_pages);
+  for (const auto& strangers : threads) strangers->runtime.call([&] { strangers->leave(); });
+}
+BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPair)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPairApart)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 // Goal: at least 90 %. A sends B 500 packets of 1 KB a second, while strangers flood B as fast as
 // they can; what share of A's packets reaches B.
 void share_under_flood(benchmark::State& state) {

@@ -151,7 +151,7 @@ Task<Result<TlsStream>> Reception::shake_hands(TcpSocket socket, IpAddress sourc
 }
 
 Task<Result<bool>> Reception::step_in_turn(TlsStream& stream, const IpAddress& source) {
-  const HandshakeTurns::Turn turn = co_await turns_.take(source);
+  const Turns::Turn turn = co_await turns_.take(source);
   co_return stream.handshake_step();
 }
 

@@ -7,7 +7,7 @@
 #include "base/runtime.h"
 #include "p2p/relay/tls_stream.h"
 #include "relay/arrival_gate.h"
-#include "relay/handshake_turns.h"
+#include "relay/turns.h"
 #include "relay/limits.h"
 #include "relay/seats.h"
 
@@ -62,7 +62,7 @@ class Reception {
   Seats seats_;
   ArrivalGate arrivals_;
   // Before the handshakes, which take turns.
-  HandshakeTurns turns_;
+  Turns turns_;
   Instant next_warning_ = Instant::min();
   std::uint64_t last_handshake_ = 0;
   std::map<std::uint64_t, Job> handshakes_;

@@ -9,6 +9,7 @@
 #include "base/runtime.h"
 #include "relay/client_session.h"
 #include "relay/reception.h"
+#include "relay/turns.h"
 
 namespace velmorak::relay {
 namespace {
@@ -67,6 +68,7 @@ class Server::Listener {
   // The seat stays here to the end, and may go to another network's newcomer meanwhile.
   Task<> serve(Reception::Secured secured, std::uint64_t number) {
     const IpAddress source = secured.seat.source();
+    secured.stream.take_reads_in_turn(reads_.taker(source));
     Task<> given_away = secured.seat.given_away();
     Task<Error> served =
         serve_client(std::move(secured.stream), source, secured.deadline, limits_, board_);
@@ -81,6 +83,10 @@ class Server::Listener {
   SocketAddress address_;
   std::optional<Seats> seats_;
   Switchboard board_{limits_.queued_bytes};
+  // A record at a time, so that a flood's connections from one network delay another network's
+  // reads by one record of that network's at most, not one of each connection. Before the clients,
+  // whose reads take turns.
+  Turns reads_;
   std::uint64_t last_client_ = 0;
   std::map<std::uint64_t, Job> clients_;
   Job taking_;

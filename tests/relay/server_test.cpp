@@ -425,6 +425,58 @@ TEST(RelayServer, AStrangerWhoFloodsAReceiverLosesOnlyHisOwnPacketsUnderAnyNumbe
   }
 }
 
+// The relay reads its clients by network, a record at a time: a sender from an address of its
+// own waits for one record of the flood's network for each of its own, not for one of each
+// connection of the flood. Everything waits in the system while the relay stalls, and the
+// receiver, which reads throughout, counts the flood's packets that came before the last of the
+// honest burst.
+TEST(RelayServer, ASenderFromAnotherNetworkIsReadBetweenTheRecordsOfAFloodFromOneAddress) {
+  constexpr int kFlooders = 64;
+  constexpr int kFloodPerFlooder = 4;
+  constexpr int kBurst = 8;
+  // A message of one packet travels in one record, and the whole flood fits the receiver's queue.
+  constexpr std::size_t kPayload = 900;
+  TestRelay relay({.limits = kNoTimeouts});
+  const p2p::SecretKey receiver_key = new_secret_key();
+  Stranger receiver(relay, IpAddress::v4({127, 0, 0, 3}));
+  receiver.log_in(receiver_key);
+  const p2p::SecretKey honest_key = new_secret_key();
+  Stranger honest(relay, IpAddress::v4({127, 0, 0, 2}));
+  honest.log_in(honest_key);
+  std::vector<std::unique_ptr<Stranger>> flooders;
+  for (int n = 0; n < kFlooders; ++n) {
+    flooders.push_back(std::make_unique<Stranger>(relay, IpAddress::v4({127, 0, 0, 1})));
+    flooders.back()->log_in(new_secret_key());
+  }
+
+  {
+    const auto stalled = relay.stall();
+    const Bytes flood = encode(Packet{receiver_key.id(), Bytes(kPayload)});
+    for (int m = 0; m < kFloodPerFlooder; ++m) {
+      for (const auto& flooder : flooders) flooder->send(flood);
+    }
+    // On loopback, what a write hands the system is in the relay's socket when the write returns.
+    for (int n = 0; n < kBurst; ++n)
+      honest.send(encode(Packet{receiver_key.id(), Bytes(kPayload)}));
+  }
+
+  int honest_packets = 0;
+  int flood_before = 0;
+  while (honest_packets < kBurst) {
+    const std::vector<Frame> frames = receiver.read().value();
+    for (const Frame& frame : frames) {
+      if (std::get<Packet>(frame).peer == honest_key.id()) {
+        ++honest_packets;
+      } else if (honest_packets < kBurst) {
+        ++flood_before;
+      }
+    }
+  }
+  // Read in the order they became ready, each of the burst's records waits for a round of the
+  // flooders' connections, of which the receiver's queue, fair between networks, hides a part.
+  EXPECT_LT(flood_before, kBurst * 6) << "of " << kFlooders * kFloodPerFlooder;
+}
+
 TEST(RelayServer, AnswersAMessageOfThousandsOfPingsWithOnePong) {
   const TestRelay relay({.limits = kNoTimeouts});
   const p2p::SecretKey key = new_secret_key();

@@ -46,7 +46,8 @@ TlsStream::TlsStream(TlsStream&& other) noexcept
       session_(std::move(other.session_)),
       record_(std::move(other.record_)),
       handshake_allowance_(other.handshake_allowance_),
-      socket_error_(other.socket_error_) {
+      socket_error_(other.socket_error_),
+      read_turns_(std::move(other.read_turns_)) {
   if (session_) gnutls_transport_set_ptr(session(), this);
 }
 
@@ -99,6 +100,14 @@ Task<Result<>> TlsStream::ready() {
 }
 
 void TlsStream::close() {
+  if (waiting_read_) {
+    asio::post(get_executor(), [handler = std::exchange(waiting_read_, nullptr)]() mutable {
+      handler(asio::error::operation_aborted, 0);
+    });
+  }
+  // Leaves the order at once: whoever hands out the turns may be gone by the time the operations
+  // that this aborts let go of the stream.
+  read_turns_.reset();
   error_code ignored;
   socket_.close(ignored);
 }
@@ -173,13 +182,29 @@ int TlsStream::start_session(Role role, std::string_view host) {
 
 void TlsStream::receive(asio::mutable_buffer buffer, Handler handler) {
   if (buffer.size() == 0) return finish(0, std::move(handler));
-  drive(
-      [this, buffer] {
-        const ssize_t status = gnutls_record_recv(session(), buffer.data(), buffer.size());
-        if (status == 0) socket_error_ = asio::error::eof;
-        return status == 0 ? GNUTLS_E_PULL_ERROR : status;
-      },
-      std::move(handler));
+  if (read_turns_) return receive_in_turn(buffer, std::move(handler));
+  drive([this, buffer] { return receive_record(buffer); }, std::move(handler));
+}
+
+// Each call waits for its turn, also after the socket was found ready, since a client may send
+// without end and be ready each time.
+void TlsStream::receive_in_turn(asio::mutable_buffer buffer, Handler handler) {
+  waiting_read_ = std::move(handler);
+  read_turns_->wait([this, buffer] {
+    Handler turned = std::exchange(waiting_read_, nullptr);
+    const ssize_t status = receive_record(buffer);
+    if (status != GNUTLS_E_AGAIN) return finish(status, std::move(turned));
+    wait_for_socket([this, buffer, turned = std::move(turned)](error_code error) mutable {
+      if (error) return turned(error, 0);
+      receive_in_turn(buffer, std::move(turned));
+    });
+  });
+}
+
+ssize_t TlsStream::receive_record(asio::mutable_buffer buffer) {
+  const ssize_t status = gnutls_record_recv(session(), buffer.data(), buffer.size());
+  if (status == 0) socket_error_ = asio::error::eof;
+  return status == 0 ? GNUTLS_E_PULL_ERROR : status;
 }
 
 // Once GnuTLS must wait, it holds the record, encrypted, and is called again without it: our copy
@@ -200,12 +225,17 @@ template <class Step>
 void TlsStream::drive(Step step, Handler handler) {
   const ssize_t status = step();
   if (status != GNUTLS_E_AGAIN) return finish(status, std::move(handler));
+  wait_for_socket([this, step, handler = std::move(handler)](error_code error) mutable {
+    if (error) return handler(error, 0);
+    drive(step, std::move(handler));
+  });
+}
+
+// For what GnuTLS waits for, which is not always what its caller does.
+template <class Then>
+void TlsStream::wait_for_socket(Then then) {
   const bool writing = gnutls_record_get_direction(session()) == 1;
-  socket_.async_wait(writing ? TcpSocket::wait_write : TcpSocket::wait_read,
-                     [this, step, handler = std::move(handler)](error_code error) mutable {
-                       if (error) return handler(error, 0);
-                       drive(step, std::move(handler));
-                     });
+  socket_.async_wait(writing ? TcpSocket::wait_write : TcpSocket::wait_read, std::move(then));
 }
 
 // Going through the event loop also keeps one busy connection from starving the others.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/task.h"
 #include "p2p/relay/frame.h"
 #include "p2p/relay/gnutls_handles.h"
 #include "p2p/relay/tcp.h"
 #include "p2p/relay/tls_credentials.h"
+#include "p2p/relay/turn_taker.h"
 
 namespace velmorak::p2p::relay {
 
@@ -62,7 +64,13 @@ class TlsStream {
     send_record(std::move(handler));
   }
 
-  // Ends the operations that are under way.
+  // From then on each call of GnuTLS that reads, a record at most, waits for its turn, so that a
+  // server's clients are read in an order that it chooses rather than in the order they became
+  // ready. Only while nothing is under way.
+  void take_reads_in_turn(std::unique_ptr<TurnTaker> turns) { read_turns_ = std::move(turns); }
+
+  // Ends the operations that are under way, and a read that waits for its turn; reads take no
+  // more turns.
   void close();
 
   executor_type get_executor() { return socket_.get_executor(); }
@@ -89,6 +97,10 @@ class TlsStream {
   int shake();
   boost::system::error_code error_of(ssize_t status) const;
   void receive(boost::asio::mutable_buffer buffer, Handler handler);
+  void receive_in_turn(boost::asio::mutable_buffer buffer, Handler handler);
+  ssize_t receive_record(boost::asio::mutable_buffer buffer);
+  template <class Then>
+  void wait_for_socket(Then then);
   void send_record(Handler handler);
   template <class Step>
   void drive(Step step, Handler handler);
@@ -102,6 +114,9 @@ class TlsStream {
   std::size_t handshake_allowance_ = SIZE_MAX;
   // GnuTLS would only tell that the transport failed, not how.
   boost::system::error_code socket_error_;
+  std::unique_ptr<TurnTaker> read_turns_;
+  // The read that waits for its turn.
+  Handler waiting_read_;
 };
 
 }  // namespace velmorak::p2p::relay
