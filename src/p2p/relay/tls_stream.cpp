@@ -47,7 +47,8 @@ TlsStream::TlsStream(TlsStream&& other) noexcept
       record_(std::move(other.record_)),
       handshake_allowance_(other.handshake_allowance_),
       socket_error_(other.socket_error_),
-      read_turns_(std::move(other.read_turns_)) {
+      read_turns_(std::move(other.read_turns_)),
+      read_credit_(other.read_credit_) {
   if (session_) gnutls_transport_set_ptr(session(), this);
 }
 
@@ -186,18 +187,29 @@ void TlsStream::receive(asio::mutable_buffer buffer, Handler handler) {
   drive([this, buffer] { return receive_record(buffer); }, std::move(handler));
 }
 
-// Each call waits for its turn, also after the socket was found ready, since a client may send
-// without end and be ready each time.
+// A call waits for its turn unless the turn that it had goes on, and also after the socket was
+// found ready, since a client may send without end and be ready each time.
 void TlsStream::receive_in_turn(asio::mutable_buffer buffer, Handler handler) {
+  if (read_credit_ > 0) return receive_on_credit(buffer, std::move(handler));
   waiting_read_ = std::move(handler);
   read_turns_->wait([this, buffer] {
-    Handler turned = std::exchange(waiting_read_, nullptr);
-    const ssize_t status = receive_record(buffer);
-    if (status != GNUTLS_E_AGAIN) return finish(status, std::move(turned));
-    wait_for_socket([this, buffer, turned = std::move(turned)](error_code error) mutable {
-      if (error) return turned(error, 0);
-      receive_in_turn(buffer, std::move(turned));
-    });
+    read_credit_ = kLargestRecord;
+    receive_on_credit(buffer, std::exchange(waiting_read_, nullptr));
+  });
+}
+
+// The turn ends with the credit, or when the reads must wait for the client.
+void TlsStream::receive_on_credit(asio::mutable_buffer buffer, Handler handler) {
+  const ssize_t status = receive_record(buffer);
+  if (status != GNUTLS_E_AGAIN) {
+    const auto read = static_cast<std::size_t>(std::max<ssize_t>(status, 0));
+    read_credit_ -= std::min(read_credit_, read);
+    return finish(status, std::move(handler));
+  }
+  read_credit_ = 0;
+  wait_for_socket([this, buffer, handler = std::move(handler)](error_code error) mutable {
+    if (error) return handler(error, 0);
+    receive_in_turn(buffer, std::move(handler));
   });
 }
 

@@ -64,9 +64,10 @@ class TlsStream {
     send_record(std::move(handler));
   }
 
-  // From then on each call of GnuTLS that reads, a record at most, waits for its turn, so that a
-  // server's clients are read in an order that it chooses rather than in the order they became
-  // ready. Only while nothing is under way.
+  // From then on reads take turns, so that a server's clients are read in an order that it chooses
+  // rather than in the order they became ready. A turn reads as much as the largest record, in as
+  // many calls as the reader makes while it finds data waiting, so that a sender of small records
+  // gets as many bytes through as one of large records. Only while nothing is under way.
   void take_reads_in_turn(std::unique_ptr<TurnTaker> turns) { read_turns_ = std::move(turns); }
 
   // Ends the operations that are under way, and a read that waits for its turn; reads take no
@@ -98,6 +99,7 @@ class TlsStream {
   boost::system::error_code error_of(ssize_t status) const;
   void receive(boost::asio::mutable_buffer buffer, Handler handler);
   void receive_in_turn(boost::asio::mutable_buffer buffer, Handler handler);
+  void receive_on_credit(boost::asio::mutable_buffer buffer, Handler handler);
   ssize_t receive_record(boost::asio::mutable_buffer buffer);
   template <class Then>
   void wait_for_socket(Then then);
@@ -115,6 +117,8 @@ class TlsStream {
   // GnuTLS would only tell that the transport failed, not how.
   boost::system::error_code socket_error_;
   std::unique_ptr<TurnTaker> read_turns_;
+  // What is left of the turn that the reads have: they go on without waiting for the next.
+  std::size_t read_credit_ = 0;
   // The read that waits for its turn.
   Handler waiting_read_;
 };

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
 #include <array>
 #include <optional>
 
 #include "base/runtime.h"
+#include "p2p/relay/completion.h"
+#include "support/test_authority.h"
 
 namespace velmorak::p2p::relay {
 namespace {
@@ -54,6 +59,116 @@ TEST(TlsStream, AReadThatWaitsForItsTurnEndsWithCloseAndGivesUpItsPlace) {
   EXPECT_TRUE(outcome.taker_gone_with_close);
   EXPECT_FALSE(outcome.ended_within_close);
   EXPECT_EQ(outcome.error, boost::asio::error::operation_aborted);
+}
+
+// Gives each turn at once, and counts them.
+class CountedTurns final : public TurnTaker {
+ public:
+  explicit CountedTurns(int& turns) : turns_(turns) {}
+
+  void wait(std::move_only_function<void()> step) override {
+    ++turns_;
+    step();
+  }
+  void cancel() override {}
+
+ private:
+  int& turns_;
+};
+
+struct SecuredPair {
+  std::optional<TlsStream> client;
+  std::optional<TlsStream> server;
+};
+
+Task<> serve(TcpSocket socket, std::optional<Result<TlsStream>>& server) {
+  const test::TestCertificate certificate = test::TestAuthority().issue();
+  const auto credentials =
+      TlsCredentials::for_server(certificate.chain_pem, certificate.key_pem).value();
+  auto shaken = co_await TlsStream::handshake(TlsStream::Role::Server, std::move(socket),
+                                              credentials, "");
+  server.emplace(std::move(shaken));
+}
+
+Task<> shake_hands(SecuredPair& pair) {
+  namespace asio = boost::asio;
+  asio::ip::tcp::acceptor acceptor(current_io_context(), {asio::ip::address_v4::loopback(), 0});
+  TcpSocket accepted(current_io_context());
+  const Completion accepting(nullptr);
+  acceptor.async_accept(accepted, accepting.handler());
+  const std::uint16_t port = acceptor.local_endpoint().port();
+  std::vector<IpAddress> loopback{IpAddress::v4({127, 0, 0, 1})};
+  auto connected = co_await connect_tcp(std::move(loopback), port);
+  const Result<> took = co_await accepting.wait();
+  if (!connected || !took) co_return;
+  std::optional<Result<TlsStream>> server;
+  const Job serving = spawn(serve(std::move(accepted), server));
+  const auto credentials = TlsCredentials::for_client().value();
+  auto client = co_await TlsStream::handshake(TlsStream::Role::Client, *std::move(connected),
+                                              credentials, "localhost");
+  while (!server) co_await yield();
+  if (!client || !*server) co_return;
+  pair.client.emplace(*std::move(client));
+  pair.server.emplace(**std::move(server));
+}
+
+Task<Result<>> send_records(TlsStream& stream, int records, std::size_t size) {
+  const Bytes record(size);
+  for (int n = 0; n < records; ++n) {
+    const Completion written(nullptr);
+    boost::asio::async_write(stream, boost::asio::buffer(record), written.handler());
+    const Result<> result = co_await written.wait();
+    if (!result) co_return result;
+  }
+  co_return Result<>();
+}
+
+Task<Result<>> receive(TlsStream& stream, std::size_t size) {
+  Bytes received(size);
+  const Completion read(nullptr);
+  boost::asio::async_read(stream, boost::asio::buffer(received), read.handler());
+  co_return co_await read.wait();
+}
+
+// Records that wait for the server when it reads, then one that comes after it has had to wait.
+struct TurnsCase {
+  const char* name;
+  int records;
+  std::size_t size;
+  int turns;
+};
+
+Task<> count_turns(const TurnsCase& of, int& turns, int& turns_with_one_more) {
+  SecuredPair pair;
+  co_await shake_hands(pair);
+  if (!pair.server) co_return;
+  pair.server->take_reads_in_turn(std::make_unique<CountedTurns>(turns));
+  // On loopback, what a write hands the system is in the other's socket when the write returns.
+  if (!co_await send_records(*pair.client, of.records, of.size)) co_return;
+  if (!co_await receive(*pair.server, of.records * of.size)) co_return;
+  const int before = turns;
+  // Nothing waits now: the next read finds that out, and then waits for its turn again.
+  const auto more = [&]() -> Task<> { (void)co_await send_records(*pair.client, 1, 100); };
+  const Job sending = spawn(more());
+  if (!co_await receive(*pair.server, 100)) co_return;
+  turns_with_one_more = turns - before;
+}
+
+TEST(TlsStream, ATurnReadsAsMuchAsTheLargestRecordWhileDataWaits) {
+  const TurnsCase cases[] = {
+      {"small records share a turn", 8, 100, 1},
+      {"a largest record takes a turn", 3, 16384, 3},
+  };
+  for (const TurnsCase& of : cases) {
+    SCOPED_TRACE(of.name);
+    Runtime runtime;
+    int turns = 0;
+    int turns_with_one_more = 0;
+    runtime.block_on(count_turns(of, turns, turns_with_one_more));
+    EXPECT_EQ(turns - turns_with_one_more, of.turns);
+    // What is left of a turn ends when the reads wait.
+    EXPECT_GE(turns_with_one_more, 1);
+  }
 }
 
 }  // namespace
