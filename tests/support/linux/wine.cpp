@@ -28,11 +28,18 @@ Wine::~Wine() {
   stop.wait();
 }
 
+// Debian's wineserver ends as soon as its last program has, and a program that starts just then
+// can reach it before it closes its socket, to be cut off ("recvmsg: Connection reset by peer").
+// So each program first starts the prefix's server to stay until the destructor ends it; where
+// one runs already, that start does nothing. The program starts it, not the fixture, so that the
+// server shares the network of the first program, which may have one of its own.
+//
 // With the address space laid out at random, Wine's loader now and then finds the fixed addresses
 // of Windows taken ("failed to map the shared user data"), and the program, or the desktop that it
 // waits for, never starts: about one start in two thousand on a busy machine.
 Command Wine::command(std::string_view program, const std::vector<std::string>& arguments) const {
-  Command command{{"setarch", "--addr-no-randomize", "wine", windows_program_path(program)},
+  Command command{{"sh", "-c", "wineserver --persistent; exec \"$@\"", "wine", "setarch",
+                   "--addr-no-randomize", "wine", windows_program_path(program)},
                   {{"WINEPREFIX", prefix_.path()}, {"WINEDEBUG", "-all"}}};
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
   return command;
