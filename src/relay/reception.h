@@ -7,9 +7,9 @@
 #include "base/runtime.h"
 #include "p2p/relay/tls_stream.h"
 #include "relay/arrival_gate.h"
-#include "relay/turns.h"
 #include "relay/limits.h"
 #include "relay/seats.h"
+#include "relay/turns.h"
 
 namespace velmorak::relay {
 

@@ -85,8 +85,8 @@ Task<> serve(TcpSocket socket, std::optional<Result<TlsStream>>& server) {
   const test::TestCertificate certificate = test::TestAuthority().issue();
   const auto credentials =
       TlsCredentials::for_server(certificate.chain_pem, certificate.key_pem).value();
-  auto shaken = co_await TlsStream::handshake(TlsStream::Role::Server, std::move(socket),
-                                              credentials, "");
+  auto shaken =
+      co_await TlsStream::handshake(TlsStream::Role::Server, std::move(socket), credentials, "");
   server.emplace(std::move(shaken));
 }
 
