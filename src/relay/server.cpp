@@ -83,9 +83,8 @@ class Server::Listener {
   SocketAddress address_;
   std::optional<Seats> seats_;
   Switchboard board_{limits_.queued_bytes};
-  // A record at a time, so that a flood's connections from one network delay another network's
-  // reads by one record of that network's at most, not one of each connection. Before the clients,
-  // whose reads take turns.
+  // So that a flood's connections from one network delay another network's reads by one turn of
+  // that network's, not one of each connection. Before the clients, whose reads take turns.
   Turns reads_;
   std::uint64_t last_client_ = 0;
   std::map<std::uint64_t, Job> clients_;

@@ -425,11 +425,10 @@ TEST(RelayServer, AStrangerWhoFloodsAReceiverLosesOnlyHisOwnPacketsUnderAnyNumbe
   }
 }
 
-// The relay reads its clients by network, a record at a time: a sender from an address of its
-// own waits for one record of the flood's network for each of its own, not for one of each
-// connection of the flood. Everything waits in the system while the relay stalls, and the
-// receiver, which reads throughout, counts the flood's packets that came before the last of the
-// honest burst.
+// The relay reads its clients in turns by network: a sender from an address of its own waits for
+// one turn of the flood's network, not for one of each connection of the flood. Everything waits in
+// the system while the relay stalls, and the receiver, which reads throughout, counts the flood's
+// packets that came before the last of the honest burst.
 TEST(RelayServer, ASenderFromAnotherNetworkIsReadBetweenTheRecordsOfAFloodFromOneAddress) {
   constexpr int kFlooders = 64;
   constexpr int kFloodPerFlooder = 4;
