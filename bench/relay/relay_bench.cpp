@@ -752,12 +752,14 @@ long tcp_memory_pages() {
 }
 
 // Floods its own id from `from` as fast as the relay reads, and never reads.
-Task<> flood_from(IpAddress from, const RelayProcess& relay, Strangers& strangers) {
+// In messages as large as may be, of packets of `payload` bytes.
+Task<> flood_from(IpAddress from, const RelayProcess& relay, Strangers& strangers,
+                  std::size_t payload) {
   auto client = co_await log_in_patiently(from, relay);
   ++strangers.done;
   if (!client) co_return;
   ++strangers.in;
-  const Bytes message = test::full_message(p2p::relay::Packet{client->id, Bytes(kPacketSize)});
+  const Bytes message = test::full_message(p2p::relay::Packet{client->id, Bytes(payload)});
   for (;;) {
     const Result<> written = co_await client->socket.write(message);
     if (!written) co_return;
@@ -923,8 +925,9 @@ class EchoPairApart {
 // Goal: an honest pair's round trip in milliseconds, not seconds. 5,000 strangers from 40
 // addresses (125 each, within the default limits) flood their own ids as fast as the relay reads
 // them and never read, while an honest pair, from another address or from two, echoes a steady
-// stream.
-template <class Pair>
+// stream. The flood's packets have `kPayload` bytes: with one, a message holds thousands, and
+// costs the relay far more than its bytes.
+template <class Pair, std::size_t kPayload>
 void honest_pair_among_flooders(benchmark::State& state) {
   constexpr int kAddresses = 40;
   constexpr int kFlooders = 5000;
@@ -937,7 +940,8 @@ void honest_pair_among_flooders(benchmark::State& state) {
   for (int n = 0; n < kFlooders; ++n) {
     Strangers& strangers = *threads[n % kThreads];
     const auto from = IpAddress::v4({127, 0, 0, static_cast<std::uint8_t>(2 + n % kAddresses)});
-    strangers.runtime.post([&, from] { strangers.jobs.spawn(flood_from(from, relay, strangers)); });
+    strangers.runtime.post(
+        [&, from] { strangers.jobs.spawn(flood_from(from, relay, strangers, kPayload)); });
   }
   const auto count = [&](auto member) {
     int total = 0;
@@ -970,8 +974,13 @@ void honest_pair_among_flooders(benchmark::State& state) {
   state.counters["machine_tcp_peak_pages"] = static_cast<double>(peak_tcp_pages);
   for (const auto& strangers : threads) strangers->runtime.call([&] { strangers->leave(); });
 }
-BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPair)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPairApart)
+BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPair, kPacketSize)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPairApart, kPacketSize)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_TEMPLATE(honest_pair_among_flooders, EchoPairApart, 1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -27,17 +27,25 @@ Task<Result<Admitted>> admit(TlsStream secured) {
   co_return Admitted{*std::move(socket), login->id};
 }
 
+// What a message and each of its frames cost the forwarding beyond their bytes, as many bytes: a
+// client that sends many tiny ones must not take more of the reads' turns than one that sends
+// large ones.
+constexpr std::size_t kMessageCost = 512;
+constexpr std::size_t kFrameCost = 512;
+
 Task<Error> read(WebSocket& socket, Switchboard::Line& line, bool& heard) {
   for (;;) {
     const auto message = co_await socket.read_message();
     if (!message) co_return message.error();
     heard = true;
+    socket.charge_reads(kMessageCost);
     FrameReader frames(*message);
     do {
       const auto frame = frames.next();
       if (!frame) co_return frame.error();
       if (const Result<> handled = line.handle(*frame); !handled) co_return handled.error();
       if (std::holds_alternative<Ping>(*frame)) frames.skip_pings();
+      socket.charge_reads(kFrameCost);
     } while (!frames.at_end());
   }
 }

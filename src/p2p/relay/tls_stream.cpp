@@ -193,20 +193,23 @@ void TlsStream::receive_in_turn(asio::mutable_buffer buffer, Handler handler) {
   if (read_credit_ > 0) return receive_on_credit(buffer, std::move(handler));
   waiting_read_ = std::move(handler);
   read_turns_->wait([this, buffer] {
-    read_credit_ = kLargestRecord;
-    receive_on_credit(buffer, std::exchange(waiting_read_, nullptr));
+    read_credit_ += static_cast<std::ptrdiff_t>(kLargestRecord);
+    Handler turned = std::exchange(waiting_read_, nullptr);
+    // A turn that pays for what was read before reads nothing.
+    if (read_credit_ <= 0) return receive_in_turn(buffer, std::move(turned));
+    receive_on_credit(buffer, std::move(turned));
   });
 }
 
-// The turn ends with the credit, or when the reads must wait for the client.
+// The turn ends with the credit, or when the reads must wait for the client: what was left of it
+// is gone then, but not what they owe.
 void TlsStream::receive_on_credit(asio::mutable_buffer buffer, Handler handler) {
   const ssize_t status = receive_record(buffer);
   if (status != GNUTLS_E_AGAIN) {
-    const auto read = static_cast<std::size_t>(std::max<ssize_t>(status, 0));
-    read_credit_ -= std::min(read_credit_, read);
+    read_credit_ -= std::max<ssize_t>(status, 0);
     return finish(status, std::move(handler));
   }
-  read_credit_ = 0;
+  read_credit_ = std::min<std::ptrdiff_t>(read_credit_, 0);
   wait_for_socket([this, buffer, handler = std::move(handler)](error_code error) mutable {
     if (error) return handler(error, 0);
     receive_in_turn(buffer, std::move(handler));

@@ -69,6 +69,9 @@ class TlsStream {
   // many calls as the reader makes while it finds data waiting, so that a sender of small records
   // gets as many bytes through as one of large records. Only while nothing is under way.
   void take_reads_in_turn(std::unique_ptr<TurnTaker> turns) { read_turns_ = std::move(turns); }
+  // Counts what the reader's work on what it read costs beyond its bytes, as so many bytes more,
+  // against the turns: reads that cost more than a turn wait for as many as they cost.
+  void charge_reads(std::size_t bytes) { read_credit_ -= static_cast<std::ptrdiff_t>(bytes); }
 
   // Ends the operations that are under way, and a read that waits for its turn; reads take no
   // more turns.
@@ -117,8 +120,9 @@ class TlsStream {
   // GnuTLS would only tell that the transport failed, not how.
   boost::system::error_code socket_error_;
   std::unique_ptr<TurnTaker> read_turns_;
-  // What is left of the turn that the reads have: they go on without waiting for the next.
-  std::size_t read_credit_ = 0;
+  // What is left of the turn that the reads have: they go on without waiting for the next. Below
+  // nought, what they owe.
+  std::ptrdiff_t read_credit_ = 0;
   // The read that waits for its turn.
   Handler waiting_read_;
 };

@@ -125,6 +125,8 @@ Task<Result<>> WebSocket::write(Bytes message) {
   co_return result;
 }
 
+void WebSocket::charge_reads(std::size_t bytes) { state_->tls().charge_reads(bytes); }
+
 const SessionBinding& WebSocket::binding() const { return state_->binding; }
 
 }  // namespace velmorak::p2p::relay

@@ -38,6 +38,9 @@ class WebSocket {
     co_return *frame;
   }
 
+  // For a server whose TLS reads take turns: see TlsStream::charge_reads.
+  void charge_reads(std::size_t bytes);
+
   [[nodiscard]] const SessionBinding& binding() const;
 
  private:

@@ -130,11 +130,13 @@ Task<Result<>> receive(TlsStream& stream, std::size_t size) {
   co_return co_await read.wait();
 }
 
-// Records that wait for the server when it reads, then one that comes after it has had to wait.
+// Records that wait for the server when it reads them, one at a time, charging each read for its
+// work; then one that comes after the reads have had to wait.
 struct TurnsCase {
   const char* name;
   int records;
   std::size_t size;
+  std::size_t charge;
   int turns;
 };
 
@@ -145,7 +147,10 @@ Task<> count_turns(const TurnsCase& of, int& turns, int& turns_with_one_more) {
   pair.server->take_reads_in_turn(std::make_unique<CountedTurns>(turns));
   // On loopback, what a write hands the system is in the other's socket when the write returns.
   if (!co_await send_records(*pair.client, of.records, of.size)) co_return;
-  if (!co_await receive(*pair.server, of.records * of.size)) co_return;
+  for (int n = 0; n < of.records; ++n) {
+    if (!co_await receive(*pair.server, of.size)) co_return;
+    pair.server->charge_reads(of.charge);
+  }
   const int before = turns;
   // Nothing waits now: the next read finds that out, and then waits for its turn again.
   const auto more = [&]() -> Task<> { (void)co_await send_records(*pair.client, 1, 100); };
@@ -154,10 +159,12 @@ Task<> count_turns(const TurnsCase& of, int& turns, int& turns_with_one_more) {
   turns_with_one_more = turns - before;
 }
 
-TEST(TlsStream, ATurnReadsAsMuchAsTheLargestRecordWhileDataWaits) {
+TEST(TlsStream, ATurnReadsAsMuchAsTheLargestRecordWhileDataWaitsCountingTheWorkOfTheReads) {
   const TurnsCase cases[] = {
-      {"small records share a turn", 8, 100, 1},
-      {"a largest record takes a turn", 3, 16384, 3},
+      {"small records share a turn", 8, 100, 0, 1},
+      {"a largest record takes a turn", 3, 16384, 0, 3},
+      {"reads whose work costs a turn take one each", 8, 100, 16384, 8},
+      {"reads whose work costs two turns wait for two", 8, 100, 32768, 15},
   };
   for (const TurnsCase& of : cases) {
     SCOPED_TRACE(of.name);
