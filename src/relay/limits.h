@@ -9,8 +9,9 @@ namespace velmorak::relay {
 struct Limits {
   // Both count connections from the moment they are accepted. An IPv6 /64 is one address. A client
   // that floods its own id, never reads, and holds back the end of a message and of a TLS record
-  // costs the relay some 105 KB with its share of the queues, and one in its handshake some 72 KB;
-  // so 5,000 of the worst kind took 547 MB, within 640 MiB and a server of 1 GB.
+  // costs the relay some 105 to 115 KB with its share of the queues, and one in its handshake some
+  // 72 KB; so 5,000 of the worst kind took 535 to 577 MB, within 640 MiB. The system's socket
+  // buffers come on top.
   std::size_t clients = 5'000;
   std::size_t clients_per_address = 256;
   // New connections from one address: a burst, for the many users behind one carrier's NAT who
