@@ -128,6 +128,9 @@ ssize_t TlsStream::pull(void* stream, void* data, std::size_t size) {
   const std::size_t allowed = std::min(size, self.handshake_allowance_);
   const std::size_t read = self.socket_.read_some(asio::buffer(data, allowed), error);
   if (self.handshake_allowance_ != SIZE_MAX) self.handshake_allowance_ -= read;
+  // What the reads cost is what they decrypt: a record padded to its largest size costs as much
+  // whatever it holds.
+  self.read_credit_ -= static_cast<std::ptrdiff_t>(read);
   return self.transferred(read, error);
 }
 
@@ -205,10 +208,7 @@ void TlsStream::receive_in_turn(asio::mutable_buffer buffer, Handler handler) {
 // is gone then, but not what they owe.
 void TlsStream::receive_on_credit(asio::mutable_buffer buffer, Handler handler) {
   const ssize_t status = receive_record(buffer);
-  if (status != GNUTLS_E_AGAIN) {
-    read_credit_ -= std::max<ssize_t>(status, 0);
-    return finish(status, std::move(handler));
-  }
+  if (status != GNUTLS_E_AGAIN) return finish(status, std::move(handler));
   read_credit_ = std::min<std::ptrdiff_t>(read_credit_, 0);
   wait_for_socket([this, buffer, handler = std::move(handler)](error_code error) mutable {
     if (error) return handler(error, 0);

@@ -65,9 +65,10 @@ class TlsStream {
   }
 
   // From then on reads take turns, so that a server's clients are read in an order that it chooses
-  // rather than in the order they became ready. A turn reads as much as the largest record, in as
-  // many calls as the reader makes while it finds data waiting, so that a sender of small records
-  // gets as many bytes through as one of large records. Only while nothing is under way.
+  // rather than in the order they became ready. A turn reads as much as the largest record, counted
+  // as it came, encrypted, in as many calls as the reader makes while it finds data waiting, so
+  // that a sender of small records gets as many bytes through as one of large records. Only while
+  // nothing is under way.
   void take_reads_in_turn(std::unique_ptr<TurnTaker> turns) { read_turns_ = std::move(turns); }
   // Counts what the reader's work on what it read costs beyond its bytes, as so many bytes more,
   // against the turns: reads that cost more than a turn wait for as many as they cost.

@@ -112,6 +112,18 @@ Task<> shake_hands(SecuredPair& pair) {
   pair.server.emplace(**std::move(server));
 }
 
+// Padded, as TLS 1.3 allows, with that many bytes more each. On loopback, with room to spare, the
+// system takes each at once.
+Result<> send_padded_records(TlsStream& stream, int records, std::size_t size,
+                             std::size_t padding) {
+  const Bytes record(size);
+  for (int n = 0; n < records; ++n) {
+    const ssize_t sent = gnutls_record_send2(stream.session(), record.data(), size, padding, 0);
+    if (sent != static_cast<ssize_t>(size)) return fail("{}", gnutls_strerror(int(sent)));
+  }
+  return {};
+}
+
 Task<Result<>> send_records(TlsStream& stream, int records, std::size_t size) {
   const Bytes record(size);
   for (int n = 0; n < records; ++n) {
@@ -136,6 +148,7 @@ struct TurnsCase {
   const char* name;
   int records;
   std::size_t size;
+  std::size_t padding;
   std::size_t charge;
   int turns;
 };
@@ -146,7 +159,11 @@ Task<> count_turns(const TurnsCase& of, int& turns, int& turns_with_one_more) {
   if (!pair.server) co_return;
   pair.server->take_reads_in_turn(std::make_unique<CountedTurns>(turns));
   // On loopback, what a write hands the system is in the other's socket when the write returns.
-  if (!co_await send_records(*pair.client, of.records, of.size)) co_return;
+  if (of.padding > 0) {
+    if (!send_padded_records(*pair.client, of.records, of.size, of.padding)) co_return;
+  } else if (!co_await send_records(*pair.client, of.records, of.size)) {
+    co_return;
+  }
   for (int n = 0; n < of.records; ++n) {
     if (!co_await receive(*pair.server, of.size)) co_return;
     pair.server->charge_reads(of.charge);
@@ -161,10 +178,11 @@ Task<> count_turns(const TurnsCase& of, int& turns, int& turns_with_one_more) {
 
 TEST(TlsStream, ATurnReadsAsMuchAsTheLargestRecordWhileDataWaitsCountingTheWorkOfTheReads) {
   const TurnsCase cases[] = {
-      {"small records share a turn", 8, 100, 0, 1},
-      {"a largest record takes a turn", 3, 16384, 0, 3},
-      {"reads whose work costs a turn take one each", 8, 100, 16384, 8},
-      {"reads whose work costs two turns wait for two", 8, 100, 32768, 15},
+      {"small records share a turn", 8, 100, 0, 0, 1},
+      {"a largest record takes a turn", 3, 16384, 0, 0, 3},
+      {"small records padded to the largest take a turn each", 4, 100, 16284, 0, 4},
+      {"reads whose work costs a turn take one each", 8, 100, 0, 16384, 8},
+      {"reads whose work costs two turns wait for two", 8, 100, 0, 32768, 15},
   };
   for (const TurnsCase& of : cases) {
     SCOPED_TRACE(of.name);
