@@ -193,6 +193,11 @@ void TlsStream::receive(asio::mutable_buffer buffer, Handler handler) {
 // A call waits for its turn unless the turn that it had goes on, and also after the socket was
 // found ready, since a client may send without end and be ready each time.
 void TlsStream::receive_in_turn(asio::mutable_buffer buffer, Handler handler) {
+  // Closed after the socket was found ready: the turns may be gone.
+  if (!read_turns_) {
+    socket_error_ = asio::error::operation_aborted;
+    return finish(GNUTLS_E_PULL_ERROR, std::move(handler));
+  }
   if (read_credit_ > 0) return receive_on_credit(buffer, std::move(handler));
   waiting_read_ = std::move(handler);
   read_turns_->wait([this, buffer] {
