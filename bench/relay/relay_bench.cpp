@@ -451,6 +451,14 @@ Task<Result<LoggedIn>> log_in_patiently(IpAddress from, const RelayProcess& rela
   }
 }
 
+// One of the strangers' counts, over all their threads.
+int total(const std::vector<std::unique_ptr<Strangers>>& threads,
+          std::atomic<int> Strangers::*count) {
+  int sum = 0;
+  for (const auto& strangers : threads) sum += ((*strangers).*count).load();
+  return sum;
+}
+
 Task<> flood_and_stay(IpAddress from, const RelayProcess& relay, int messages,
                       std::size_t packet_size, Strangers& strangers) {
   auto client = co_await log_in_patiently(from, relay);
@@ -497,14 +505,9 @@ void hostile_flood(benchmark::State& state) {
       strangers.jobs.spawn(flood_and_stay(from, relay, kMessages, packet_size, strangers));
     });
   }
-  const auto finished = [&] {
-    int done = 0;
-    for (const auto& strangers : threads) done += strangers->done;
-    return done == kAddresses * kPerAddress;
-  };
   double peak = 0;
   for (auto _ : state) {
-    while (!finished()) {
+    while (total(threads, &Strangers::done) < kAddresses * kPerAddress) {
       peak = std::max(peak, relay.resident_megabytes());
       std::this_thread::sleep_for(100ms);
     }
@@ -512,9 +515,7 @@ void hostile_flood(benchmark::State& state) {
       peak = std::max(peak, relay.resident_megabytes());
     }
   }
-  int in = 0;
-  for (const auto& strangers : threads) in += strangers->in;
-  state.counters["clients_in"] = in;
+  state.counters["clients_in"] = total(threads, &Strangers::in);
   state.counters["peak_MB"] = peak;
   for (const auto& strangers : threads) strangers->runtime.call([&] { strangers->leave(); });
   std::this_thread::sleep_for(15s);
@@ -943,12 +944,7 @@ void honest_pair_among_flooders(benchmark::State& state) {
     strangers.runtime.post(
         [&, from] { strangers.jobs.spawn(flood_from(from, relay, strangers, kPayload)); });
   }
-  const auto count = [&](auto member) {
-    int total = 0;
-    for (const auto& strangers : threads) total += ((*strangers).*member).load();
-    return total;
-  };
-  while (count(&Strangers::done) < kFlooders) std::this_thread::sleep_for(100ms);
+  while (total(threads, &Strangers::done) < kFlooders) std::this_thread::sleep_for(100ms);
   double peak_mb = 0;
   long peak_tcp_pages = 0;
   for (auto _ : state) {
@@ -966,7 +962,7 @@ void honest_pair_among_flooders(benchmark::State& state) {
     }
   }
   const std::vector<double> round_trips = pair.round_trips();
-  state.counters["flooders_in"] = count(&Strangers::in);
+  state.counters["flooders_in"] = total(threads, &Strangers::in);
   state.counters["round_trip_median_ms"] = round_trips.empty() ? 0 : percentile(round_trips, 50);
   state.counters["round_trip_p99_ms"] = round_trips.empty() ? 0 : percentile(round_trips, 99);
   state.counters["lost"] = EchoPair::kPackets - static_cast<double>(round_trips.size());
