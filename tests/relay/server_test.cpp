@@ -471,9 +471,11 @@ TEST(RelayServer, ASenderFromAnotherNetworkIsReadBetweenTheRecordsOfAFloodFromOn
       }
     }
   }
-  // Read in the order they became ready, each of the burst's records waits for a round of the
-  // flooders' connections, of which the receiver's queue, fair between networks, hides a part.
-  EXPECT_LT(flood_before, kBurst * 6) << "of " << kFlooders * kFloodPerFlooder;
+  // In turns, the burst waits for one or two of the flood's turns, then is read a record each time
+  // round the event loop, while a turn goes to one flooder each time round: 44 or 52 packets. Read
+  // in the order they became ready, the whole flood comes before the burst's last record, and the
+  // receiver's queue, fair between networks, hides half of it: 112 or more.
+  EXPECT_LT(flood_before, kFloodPerFlooder * kBurst * 2) << "of " << kFlooders * kFloodPerFlooder;
 }
 
 TEST(RelayServer, AnswersAMessageOfThousandsOfPingsWithOnePong) {
