@@ -21,6 +21,12 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options) : server_(server_command(
   }
   name_ = ":" + std::to_string(std::stoi(server_.output()));
 
+  // The server's keyboard takes the key map of the device that typed last. The first key that a
+  // test types through XTest would change it, and the window manager, which then grabs its bindings
+  // again, lets the key after it through to the window: the F4 of an alt+F4. Typed before any
+  // client starts, that change is over.
+  output_of(command({{"xdotool", "key", "shift"}}));
+
   if (options.window_manager) {
     window_manager_.emplace(command({{"openbox", "--sm-disable", "--startup", "echo managing"}}));
     if (!window_manager_->wait_for_text("managing")) {
