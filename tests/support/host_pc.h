@@ -86,8 +86,7 @@ class HostPc {
   void allow() const;
   // With the names that xdotool has for keys, once the host's window has the focus.
   void press(const std::string& key) const;
-  // With the window manager's key, again if the first press goes unheeded.
-  void close_window() const;
+  void close_window() const { press("alt+F4"); }
 
   void choose(MenuItem item) const;
   // Answers the question that "Forget all paired devices" asks: with Yes, or with the default.

@@ -185,22 +185,6 @@ void HostPc::press(const std::string& key) const {
   output_of(display_.command({{"xdotool", "key", key}}));
 }
 
-// Now and then the window manager lets the first press go by, though the window is active and has
-// the focus; a person would simply press again.
-void HostPc::close_window() const {
-  const VisibleWindow focused = wait_for_window(
-      "the focus", [](const auto& window) { return is_hosts(window) && window.has_focus; });
-  const auto closed = [&] {
-    return std::ranges::none_of(visible_windows(display_),
-                                [&](const auto& window) { return window.id == focused.id; });
-  };
-  const bool done = wait_until([&] {
-    output_of(display_.command({{"xdotool", "key", "alt+F4"}}));
-    return wait_until(closed, 2s);
-  });
-  require(done, "the window to close");
-}
-
 void HostPc::choose(MenuItem item) const {
   // The icon is a window inside the tray's, which it enters a moment after it is created.
   const auto is_menu = [&](const VisibleWindow& window) {
