@@ -29,6 +29,16 @@ constexpr int kMenuPositions[] = {9, 45, 59, 73, 91};
 
 bool is_hosts(const VisibleWindow& window) { return window.title == "Fenwiq" && !window.is_popup; }
 
+// Between "streaming" and the capture's first word on how it went, the video thread is setting up.
+bool sets_up_a_stream(std::string_view log) {
+  const auto last = [&](std::string_view text) {
+    const std::size_t found = log.rfind(text);
+    return found == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(found);
+  };
+  return last("video: streaming ") >
+         std::max(last("capturing the primary display"), last("stopped streaming"));
+}
+
 std::string value_after(std::string_view log, std::string_view name) {
   const std::string_view rest = log.substr(log.find(name) + name.size());
   return std::string(rest.substr(0, rest.find_first_of(" \r\n")));
@@ -186,6 +196,10 @@ void HostPc::press(const std::string& key) const {
 }
 
 void HostPc::choose(MenuItem item) const {
+  // Under Wine, a new DXGI factory sets up OpenGL, which can deadlock with a menu that opens on
+  // another thread meanwhile: the menu never shows, and the host's UI thread hangs for good.
+  // Windows' DXGI has no OpenGL beneath it, and a stream sets up in a fraction of a second.
+  if (wine_) std::ignore = wait_until([&] { return !sets_up_a_stream(log()); });
   // The icon is a window inside the tray's, which it enters a moment after it is created.
   const auto is_menu = [&](const VisibleWindow& window) {
     return window.is_popup && window.height > px(100);
