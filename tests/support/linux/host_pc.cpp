@@ -30,12 +30,15 @@ constexpr int kMenuPositions[] = {9, 45, 59, 73, 91};
 bool is_hosts(const VisibleWindow& window) { return window.title == "Fenwiq" && !window.is_popup; }
 
 // Between "streaming" and the capture's first word on how it went, the video thread is setting up.
+// A viewer chooses a display as soon as it has the list, so a stream is on its way from "sending
+// displays", though its "streaming" comes only once the choice has crossed the network: a test
+// that goes on when its viewer has the list would otherwise open the menu before it.
 bool sets_up_a_stream(std::string_view log) {
   const auto last = [&](std::string_view text) {
     const std::size_t found = log.rfind(text);
     return found == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(found);
   };
-  return last("video: streaming ") >
+  return std::max(last("sending displays"), last("video: streaming ")) >
          std::max(last("capturing the primary display"), last("stopped streaming"));
 }
 
