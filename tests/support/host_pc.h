@@ -86,7 +86,8 @@ class HostPc {
   void allow() const;
   // With the names that xdotool has for keys, once the host's window has the focus.
   void press(const std::string& key) const;
-  void close_window() const { press("alt+F4"); }
+  // With the window manager's key, and waits until it has closed.
+  void close_window() const;
 
   void choose(MenuItem item) const;
   // Answers the question that "Forget all paired devices" asks: with Yes, or with the default.

@@ -198,6 +198,11 @@ void HostPc::press(const std::string& key) const {
   output_of(display_.command({{"xdotool", "key", key}}));
 }
 
+void HostPc::close_window() const {
+  press("alt+F4");
+  require(window_closes(), "the window to close");
+}
+
 void HostPc::choose(MenuItem item) const {
   // Under Wine, a new DXGI factory sets up OpenGL, which can deadlock with a menu that opens on
   // another thread meanwhile: the menu never shows, and the host's UI thread hangs for good.
